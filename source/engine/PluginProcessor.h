@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/WorkBuffers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace vandrell
+{
+// Where the host's transport stands at the start of a block.
+struct HostPosition
+{
+    double tempo = 120.0;       // beats per minute, as the host reports it
+    double quarterNotes = 0.0;  // musical position
+    bool playing = false;
+};
+
+// The ten parameters as the engine uses them, read once per block.
+struct EngineParameters
+{
+    int rateNumerator = 1;
+    int rateDenominator = 16;
+    float swing = 0.5f;         // fraction
+    float probability = 1.0f;   // fraction
+    bool through = false;
+    int divisions = 8;
+    bool sync = false;
+    bool stereo = false;
+    float scatter = 0.0f;       // fraction
+    float mix = 1.0f;           // fraction
+};
+} // namespace vandrell
+
+class VandrellTemplateAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int kDisplayLength = 1120;
+
+    VandrellTemplateAudioProcessor();
+    ~VandrellTemplateAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Display state shared with the editor: written by the audio thread, read by the editor's timer.
+    std::atomic<float> currentTempo { 120.0f };
+    std::atomic<int> displayHead { 0 };
+    std::array<std::atomic<float>, kDisplayLength> inputLevelHistory;
+    std::array<std::atomic<float>, kDisplayLength> wetLevelHistory;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    vandrell::HostPosition readHostPosition();
+    vandrell::EngineParameters readParameters() const;
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                       const vandrell::HostPosition& position, const vandrell::EngineParameters& values);
+
+    vandrell::WorkBuffers work;
+
+    struct RawParameters
+    {
+        std::atomic<float>* rateNumerator = nullptr;
+        std::atomic<float>* rateDenominator = nullptr;
+        std::atomic<float>* swing = nullptr;
+        std::atomic<float>* probability = nullptr;
+        std::atomic<float>* through = nullptr;
+        std::atomic<float>* divisions = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* stereo = nullptr;
+        std::atomic<float>* scatter = nullptr;
+        std::atomic<float>* mix = nullptr;
+    } raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrellTemplateAudioProcessor)
+};

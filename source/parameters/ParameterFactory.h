@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace vandrell
+{
+// Selects the value-text function of a parameter.
+enum class ParameterUnit
+{
+    text,
+    percent,
+    bipolarPercent,
+    hertz,
+    bipolarHertz,
+    decibel,
+    degree,
+    bipolarDegree,
+    speed,
+    millisecond,
+    interpolation
+};
+
+// Selects the map/unmap pair of a continuous parameter.
+enum class ParameterMapping
+{
+    linear,
+    quadratic,
+    bipolarQuadratic,
+    cubic,
+    bipolarCubic
+};
+
+using ValueTextFunction = juce::String (*) (float value, int maximumLength);
+using MapFunction = float (*) (float start, float end, float value);
+
+ValueTextFunction valueTextFunctionFor (ParameterUnit unit);
+MapFunction mapFunctionFor (ParameterMapping mapping);
+MapFunction unMapFunctionFor (ParameterMapping mapping);
+
+std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versionHint,
+                                                                      const juce::String& parameterID,
+                                                                      const juce::String& name,
+                                                                      juce::Range<float> range,
+                                                                      float defaultValue,
+                                                                      ParameterUnit unit,
+                                                                      ParameterMapping mapping);
+
+std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint,
+                                                                 const juce::String& parameterID,
+                                                                 const juce::String& name,
+                                                                 juce::Range<int> range,
+                                                                 int defaultValue,
+                                                                 ParameterUnit unit);
+
+std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint,
+                                                               const juce::String& parameterID,
+                                                               const juce::String& name,
+                                                               bool defaultValue);
+
+// The ten parameters of the plug-in, added to the value tree state in host order.
+void addPluginParameters (juce::AudioProcessorValueTreeState& parameters);
+} // namespace vandrell

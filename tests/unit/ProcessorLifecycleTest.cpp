@@ -1,0 +1,205 @@
+#include "engine/PluginProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/TestPlayHead.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <xmmintrin.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layoutOf (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+constexpr unsigned int flushAndDenormalsAreZero = 0x8040;
+} // namespace
+
+TEST (ProcessorBuses, AcceptsExactlyTheThreeLayouts)
+{
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::stereo(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+
+    VandrellTemplateAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
+    }
+}
+
+TEST (ProcessorAnswers, FixedHostQueries)
+{
+    VandrellTemplateAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Quobble v2");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 300.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), Set::stereo());
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabledByDefault());
+}
+
+TEST (ProcessorLifecycle, RepeatedPreparationDoesNotGrowMemory)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.prepareToPlay (96000.0, 4096);
+    const auto afterFirst = heapInUse();
+
+    const int sizes[] = { 64, 4096, 512, 1, 2048, 4096 };
+    const double rates[] = { 44100.0, 96000.0, 48000.0 };
+    for (int round = 0; round < 20; ++round)
+        processor.prepareToPlay (rates[round % 3], sizes[round % 6]);
+    processor.prepareToPlay (96000.0, 4096);
+
+    EXPECT_LE (heapInUse(), afterFirst + 64 * 1024);
+}
+
+TEST (ProcessorLifecycle, ReleaseKeepsBuffersAndProcessingWorks)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.releaseResources();
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (ProcessorLifecycle, ResetClearsTheLevelHistories)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.inputLevelHistory[10].store (0.5f);
+    processor.wetLevelHistory[1119].store (0.25f);
+    processor.displayHead.store (77);
+
+    processor.reset();
+
+    for (int i = 0; i < VandrellTemplateAudioProcessor::kDisplayLength; ++i)
+    {
+        ASSERT_EQ (processor.inputLevelHistory[(size_t) i].load(), 0.0f);
+        ASSERT_EQ (processor.wetLevelHistory[(size_t) i].load(), 0.0f);
+    }
+    EXPECT_EQ (processor.displayHead.load(), 77);
+}
+
+TEST (ProcessorLifecycle, FlushesDenormalsDuringTheBlockAndRestoresTheModeAfter)
+{
+    VandrellTemplateAudioProcessor processor;
+    TestPlayHead playHead;
+    unsigned int modeDuringBlock = 0;
+    playHead.onQuery = [&] { modeDuringBlock = _mm_getcsr(); };
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 128);
+
+    const auto before = _mm_getcsr();
+    _mm_setcsr (before & ~flushAndDenormalsAreZero);
+    const auto modeBefore = _mm_getcsr();
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    const auto modeAfter = _mm_getcsr();
+    _mm_setcsr (before);
+
+    EXPECT_EQ (modeDuringBlock & flushAndDenormalsAreZero, flushAndDenormalsAreZero);
+    EXPECT_EQ (modeAfter, modeBefore);
+}
+
+TEST (ProcessorLifecycle, ProcessBlockDoesNotAllocateEvenForBlocksLongerThanPrepared)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        buffer.setSample (0, i, std::sin ((float) i * 0.01f));
+        buffer.setSample (1, i, std::cos ((float) i * 0.01f));
+    }
+    juce::MidiBuffer midi;
+
+    std::size_t allocations = 0, frees = 0;
+    {
+        const AllocationCounter counter;
+        for (int block = 0; block < 8; ++block)
+            processor.processBlock (buffer, midi);
+        allocations = counter.allocations();
+        frees = counter.frees();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+}
+
+TEST (ProcessorTempo, CurrentTempoFollowsTheHostAndIsAtLeastOne)
+{
+    struct Case { juce::Optional<double> bpm; bool hasPosition; float expected; };
+    const Case cases[] = {
+        { 133.5, true, 133.5f },
+        { 0.25, true, 1.0f },
+        { -20.0, true, 1.0f },
+        { {}, true, 120.0f },
+        { std::numeric_limits<double>::quiet_NaN(), true, 120.0f },
+        { std::numeric_limits<double>::infinity(), true, 120.0f },
+        { 90.0, false, 120.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VandrellTemplateAudioProcessor processor;
+        TestPlayHead playHead;
+        if (c.hasPosition)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setBpm (c.bpm);
+            playHead.position = info;
+        }
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_FLOAT_EQ (processor.currentTempo.load(), c.expected);
+    }
+}
