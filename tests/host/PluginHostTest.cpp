@@ -299,7 +299,9 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     const auto text = stateDocumentText (component);
     ASSERT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell ")) << text;
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (component.toString().endsWith ("JUCEPrivateData"));
+    const juce::String privateDataMark ("JUCEPrivateData");
+    ASSERT_GT (component.getSize(), 9 + (size_t) text.getNumBytesAsUTF8() + (size_t) privateDataMark.length());
+    EXPECT_EQ (juce::String::fromUTF8 (component.end() - privateDataMark.length(), privateDataMark.length()), privateDataMark);
 
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
