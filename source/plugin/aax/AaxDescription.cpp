@@ -45,7 +45,6 @@ bool acceptsMainLayouts (const juce::AudioProcessor& processor, const juce::Audi
     layout.outputBuses.add (out);
     return processor.checkBusesLayoutSupported (layout);
 }
-} // namespace
 
 void describeEffect (EffectDescriptor& descriptor, const juce::AudioProcessor& processor)
 {
@@ -72,6 +71,7 @@ void describeEffect (EffectDescriptor& descriptor, const juce::AudioProcessor& p
 
     descriptor.addMasterBypass ("MasterBypassID", "Master Bypass");
 }
+} // namespace
 
 Result describeEffects (Collection& collection, const juce::AudioProcessor& processor)
 {

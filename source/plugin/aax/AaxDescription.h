@@ -55,11 +55,8 @@ public:
     virtual void setPackageVersion (std::uint32_t version) = 0;
 };
 
-// Fills the descriptor: name, category, one plug-in type per main-bus layout pair the processor
-// accepts, and the master bypass.
-void describeEffect (EffectDescriptor& descriptor, const juce::AudioProcessor& processor);
-
-// Registers the one effect and the package's maker, names and version; kErrorNullObject, with
-// nothing registered, when the host supplies no descriptor.
+// Registers the one effect (its name, category, one plug-in type per main-bus layout pair the
+// processor accepts, and the master bypass), then the package's maker, names and version.
+// Returns kErrorNullObject, with nothing registered, when the host supplies no descriptor.
 Result describeEffects (Collection& collection, const juce::AudioProcessor& processor);
 } // namespace vandrell::aax
