@@ -23,12 +23,15 @@ void BarPhase::fill (float* phases, int numSamples, float tempo)
     }
 
     const auto increment = inverseSampleRate * wholeNotesPerSecond;
+    auto phase = barPhase;
     for (int i = 0; i < numSamples; ++i)
     {
-        phases[i] = barPhase;
-        barPhase += increment;
-        if (barPhase > 0.0f)
-            barPhase -= std::floor (barPhase);
+        phases[i] = phase;
+        phase += increment;
+        // Subtracts the integer part, which is non-zero only from 1 up.
+        if (phase >= 1.0f)
+            phase -= std::floor (phase);
     }
+    barPhase = phase;
 }
 } // namespace vandrell

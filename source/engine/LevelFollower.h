@@ -9,8 +9,10 @@ public:
     void prepare (float sampleRate);
     void clear() { state = 0.0f; }
 
-    // Replaces each sample by the envelope after it.
-    void process (float* signal, int numSamples);
+    // Replaces each sample of each signal by its follower's envelope after it. Two followers run
+    // side by side, so that their sample-by-sample chains overlap in time.
+    static void process (LevelFollower& first, float* firstSignal, LevelFollower& second, float* secondSignal,
+                         int numSamples);
 
     float getState() const { return state; }
 

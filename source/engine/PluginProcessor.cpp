@@ -303,19 +303,23 @@ void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
     const auto* triggers = work.triggerBuffer.get();
     const auto* scatter = work.scatterBuffer.get();
     auto* pan = work.panBuffer.get();
+    auto* wetLeft = work.wetLeft.get();
+    auto* wetRight = work.wetRight.get();
 
+    auto target = panTarget;
     for (int i = 0; i < numSamples; ++i)
     {
         // A new position at every sub-step start, whether the sub-step fired or not.
         if (triggers[i] != 0)
-            panTarget = 2.0f * panRandom.generateValue() - 1.0f;
-        pan[i] = panTarget * scatter[i];
+            target = 2.0f * panRandom.generateValue() - 1.0f;
+        pan[i] = target * scatter[i];
     }
+    panTarget = target;
 
     panSmoother.process (pan, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
-        scatterPan (pan[i], work.wetLeft[(size_t) i], work.wetRight[(size_t) i]);
+        scatterPan (pan[i], wetLeft[i], wetRight[i]);
 }
 
 void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOut)
@@ -351,8 +355,7 @@ void VandrellTemplateAudioProcessor::followLevels (int numSamples, bool stereoOu
         std::copy_n (work.wetLeft.get(), (size_t) numSamples, wetLevels);
     }
 
-    inputLevelFollower.process (inputLevels, numSamples);
-    wetLevelFollower.process (wetLevels, numSamples);
+    LevelFollower::process (inputLevelFollower, inputLevels, wetLevelFollower, wetLevels, numSamples);
 }
 
 void VandrellTemplateAudioProcessor::mixDryAndWet (int numSamples, bool stereoOut)

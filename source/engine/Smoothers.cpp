@@ -29,11 +29,20 @@ void OnePoleSmoother::fill (float* output, int numSamples, float target)
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // Locals: the output could alias the members, which would keep them in memory.
+    const auto c = coefficient;
+    auto v = value;
+    int i = 0;
+    for (; i < numSamples; ++i)
     {
-        value = (target - value) * coefficient + value;
-        output[i] = value;
+        const auto next = (target - v) * c + v;
+        if (next == v)
+            break; // settled as close as single precision gets: every further step repeats this one
+        v = next;
+        output[i] = v;
     }
+    std::fill_n (output + i, numSamples - i, v);
+    value = v;
 }
 
 void TwoPoleSmoother::prepare (float sampleRate)
@@ -53,11 +62,26 @@ void TwoPoleSmoother::process (float* signal, int numSamples)
         stage1 = stage2 = signal[0];
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto c = coefficient;
+    auto s1 = stage1, s2 = stage2;
+    int i = 0;
+    while (i < numSamples)
     {
-        stage1 = (signal[i] - stage1) * coefficient + stage1;
-        stage2 = (stage1 - stage2) * coefficient + stage2;
-        signal[i] = stage2;
+        const auto x = signal[i];
+        const auto next1 = (x - s1) * c + s1;
+        const auto next2 = (next1 - s2) * c + s2;
+        const auto settled = next1 == s1 && next2 == s2;
+        s1 = next1;
+        s2 = next2;
+        signal[i++] = s2;
+
+        // Once a step leaves both sections unchanged, every further step with the same input
+        // does too; gates and pan positions hold still for most of a sub-step.
+        if (settled)
+            while (i < numSamples && signal[i] == x)
+                signal[i++] = s2;
     }
+    stage1 = s1;
+    stage2 = s2;
 }
 } // namespace vandrell

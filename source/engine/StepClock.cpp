@@ -40,13 +40,16 @@ std::int32_t StepClock::step()
 
 void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples)
 {
+    // A local copy: the buffers could alias the members, which would keep them in memory.
+    auto clock = *this;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto previous = currentSubStep;
-        const auto subStep = step();
+        const auto previous = clock.currentSubStep;
+        const auto subStep = clock.step();
         subSteps[i] = subStep;
         triggers[i] = subStep != previous ? 1 : 0;
     }
+    *this = clock;
 }
 
 void StepClock::restart()

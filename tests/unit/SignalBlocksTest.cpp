@@ -82,28 +82,60 @@ TEST (TwoPoleSmoother, TakesTheFirstSampleWhenUnprimedAndRisesInAboutOnePointThr
 
 TEST (LevelFollower, AttackAndReleaseTimesAndFullScaleLimit)
 {
-    LevelFollower follower;
+    LevelFollower follower, other;
     follower.prepare (rate);
+    other.prepare (rate);
 
-    float x = 1.0f;
-    auto next = [&] { follower.process (&x, 1); const auto y = x; x = 1.0f; return y; };
-    const auto attackTen = samplesUntil (0.1f, next);
-    const auto attackNinety = attackTen + 1 + samplesUntil (0.9f, next);
+    // One sample at a time; the second follower runs alongside on a signal of its own.
+    float x = 0.0f, unused = 0.0f;
+    auto follow = [&] (float input) { x = input; LevelFollower::process (follower, &x, other, &unused, 1); return x; };
+
+    auto rise = [&] { return follow (1.0f); };
+    const auto attackTen = samplesUntil (0.1f, rise);
+    const auto attackNinety = attackTen + 1 + samplesUntil (0.9f, rise);
     EXPECT_NEAR (milliseconds (attackNinety - attackTen), 5.0, 0.1);
 
-    samplesUntil (1.0f, next);
-    auto fall = [&] { x = 0.0f; follower.process (&x, 1); return 1.0f - x; };
+    samplesUntil (1.0f, rise);
+    auto fall = [&] { return 1.0f - follow (0.0f); };
     const auto releaseNinety = samplesUntil (0.1f, fall);
     const auto releaseTen = releaseNinety + 1 + samplesUntil (0.9f, fall);
     EXPECT_NEAR (milliseconds (releaseTen - releaseNinety), 50.0, 0.5);
 
-    std::vector<float> loud (4800, -4.0f);
-    follower.process (loud.data(), 4800);
+    std::vector<float> loud (4800, -4.0f), quiet (4800, 0.25f);
+    LevelFollower::process (follower, loud.data(), other, quiet.data(), 4800);
     EXPECT_EQ (loud.back(), 1.0f);
     EXPECT_EQ (follower.getState(), 1.0f);
+    EXPECT_NEAR (quiet.back(), 0.25f, 1.0e-5f);
 
     follower.clear();
     EXPECT_EQ (follower.getState(), 0.0f);
+}
+
+TEST (LevelFollower, SideBySideEqualsOneAtATime)
+{
+    LevelFollower a, b, c, d;
+    for (auto* follower : { &a, &b, &c, &d })
+        follower->prepare (rate);
+
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+    std::vector<float> first (5000), second (5000);
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        first[i] = sample (random) * (float) (i % 700) / 700.0f;
+        second[i] = sample (random) * 0.3f;
+    }
+
+    auto together1 = first, together2 = second;
+    LevelFollower::process (a, together1.data(), b, together2.data(), 5000);
+
+    // c follows `first` alone, sample by sample, while d follows silence.
+    auto alone = first;
+    float silence = 0.0f;
+    for (size_t i = 0; i < alone.size(); ++i)
+        LevelFollower::process (c, &alone[i], d, &silence, 1);
+
+    EXPECT_EQ (together1, alone);
 }
 
 TEST (ScatterPan, MovesOneChannelsShareIntoTheOther)
