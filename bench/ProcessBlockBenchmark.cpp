@@ -1,8 +1,9 @@
 // Cost of processBlock: stereo, 48 kHz, 512-sample blocks.
 //
 // Each case reports `realtime`, seconds of audio processed per second of CPU. At the end the
-// program prints the ratios of cases measured in this run, and how many stereo frames went
-// through processBlock in all (for instructions per frame under callgrind, see README.md).
+// program prints the best and median real-time factor of each case over the repetitions, the
+// ratios of cases measured in this run, and how many stereo frames went through processBlock in
+// all (for instructions per frame under callgrind, see README.md).
 
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
@@ -102,7 +103,8 @@ BENCHMARK (heavy);
 BENCHMARK (resyncSlowestGrid);
 BENCHMARK (resyncFastestGrid);
 
-// Prints the console table as usual, then the ratios of CPU time per block of this run.
+// Prints the console table, then for each case the best and the median real-time factor
+// over the repetitions, and the ratios of median CPU time per block of cases run together.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -110,35 +112,54 @@ public:
 
     void ReportRuns (const std::vector<Run>& reports) override
     {
-        ConsoleReporter::ReportRuns (reports);
+        // With repetitions, the table shows only their summaries; every run still counts below.
+        std::vector<Run> aggregates;
         for (const auto& run : reports)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                times[run.run_name.function_name].push_back (run.GetAdjustedCPUTime());
+            if (run.run_type == Run::RT_Aggregate)
+                aggregates.push_back (run);
+        ConsoleReporter::ReportRuns (aggregates.empty() ? reports : aggregates);
+
+        for (const auto& run : reports)
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
+                secondsPerBlock[run.run_name.function_name].push_back (run.cpu_accumulated_time
+                                                                         / (double) run.iterations);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+
+        std::printf ("\nreal-time factor (seconds of audio per second of CPU), best and median of the runs:\n");
+        for (auto& [name, times] : secondsPerBlock)
+        {
+            std::sort (times.begin(), times.end());
+            std::printf ("  %-20s %8.0f %8.0f   (%zu runs)\n", name.c_str(), blockSeconds / times.front(),
+                         blockSeconds / median (name), times.size());
+        }
+
         printRatio ("heavy / defaults", "heavy", "defaults");
         printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
         std::printf ("stereo frames processed: %lld\n", framesProcessed);
     }
 
 private:
+    static constexpr double blockSeconds = blockSize / sampleRate;
+
     double median (const std::string& name)
     {
-        auto values = times[name];
+        auto values = secondsPerBlock[name];
         std::sort (values.begin(), values.end());
         return values[values.size() / 2];
     }
 
     void printRatio (const char* label, const std::string& numerator, const std::string& denominator)
     {
-        if (times.count (numerator) != 0 && times.count (denominator) != 0)
-            std::printf ("ratio %s: %.3f\n", label, median (numerator) / median (denominator));
+        if (secondsPerBlock.count (numerator) != 0 && secondsPerBlock.count (denominator) != 0)
+            std::printf ("ratio of median CPU time per block, %s: %.3f\n", label,
+                         median (numerator) / median (denominator));
     }
 
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> secondsPerBlock;
 };
 } // namespace
 

@@ -252,25 +252,39 @@ void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EnginePara
     const auto* subSteps = work.subStepBuffer.get();
     const auto* triggers = work.triggerBuffer.get();
 
-    for (int i = 0; i < numSamples; ++i)
+    // From one sub-step start to the next, the channels' voices do not meet: each channel runs
+    // through the stretch on its own, which is the same as running them sample by sample in turn.
+    int start = 0;
+    while (start < numSamples)
     {
-        const auto subStep = subSteps[i];
-        if (triggers[i] != 0)
+        const auto subStep = subSteps[start];
+        if (triggers[start] != 0)
             decideTriggers (subStep, pairSeconds, repeatCount, values);
 
-        const auto left = work.inputLeft[(size_t) i];
-        const auto leftA = voiceLeftA.processFrame (left);
-        work.wetLeft[(size_t) i] = leftA + voiceLeftB.processFrame (left);
-        work.gateLeftBuffer[(size_t) i] = (subStep == 0 ? voiceLeftA : voiceLeftB).isActive() ? 0.0f : 1.0f;
+        auto end = start + 1;
+        while (end < numSamples && triggers[end] == 0)
+            ++end;
 
+        runChannel (voiceLeftA, voiceLeftB, subStep, work.inputLeft.get(), work.wetLeft.get(),
+                    work.gateLeftBuffer.get(), start, end);
         if (stereoOut)
-        {
-            const auto right = work.inputRight[(size_t) i];
-            const auto rightA = voiceRightA.processFrame (right);
-            work.wetRight[(size_t) i] = rightA + voiceRightB.processFrame (right);
-            work.gateRightBuffer[(size_t) i] = (subStep == 0 ? voiceRightA : voiceRightB).isActive() ? 0.0f : 1.0f;
-        }
+            runChannel (voiceRightA, voiceRightB, subStep, work.inputRight.get(), work.wetRight.get(),
+                        work.gateRightBuffer.get(), start, end);
+        start = end;
     }
+}
+
+void VandrellTemplateAudioProcessor::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
+                                                 const float* input, float* wet, float* gate, int start, int end)
+{
+    const auto n = end - start;
+    const auto activeA = voiceA.process (input + start, wet + start, n, false);
+    const auto activeB = voiceB.process (input + start, wet + start, n, true);
+
+    // 0 while the sub-step's own voice plays: the through signal gives way to it.
+    const auto busy = subStep == 0 ? activeA : activeB;
+    std::fill_n (gate + start, busy, 0.0f);
+    std::fill_n (gate + start + busy, n - busy, 1.0f);
 }
 
 void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float pairSeconds,

@@ -85,6 +85,8 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                        const vandrell::EngineParameters& values);
     void runVoices (int numSamples, const vandrell::EngineParameters& values, float tempo, float ratio, bool stereoOut);
+    static void runChannel (vandrell::Repeater& voiceA, vandrell::Repeater& voiceB, std::int32_t subStep,
+                            const float* input, float* wet, float* gate, int start, int end);
     void decideTriggers (std::int32_t subStep, float pairSeconds, const vandrell::RepeatCount& repeatCount,
                          const vandrell::EngineParameters& values);
     void applyScatter (int numSamples);

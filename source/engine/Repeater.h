@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +20,12 @@ public:
     void start (std::int32_t requestedLength, std::int32_t newRepeats);
     void stop();
 
+    // One input sample in, one output sample out.
     float processFrame (float x);
+
+    // Runs `numFrames` frames: writes the output into `output`, or adds it to what is there.
+    // Returns how many leading frames left the voice active; once idle it stays idle.
+    int process (const float* input, float* output, int numFrames, bool addToOutput);
 
     float getSampleRate() const { return sampleRate; }
     std::int32_t getCapacity() const { return capacity; }
@@ -32,7 +38,7 @@ public:
     std::int32_t getFadeOutLength() const { return fadeOutLength; }
 
 private:
-    float readInterpolated (double position) const;
+    static float readInterpolated (const float* slice, std::int32_t sliceLength, double position);
 
     float sampleRate = 0.0f;
     std::unique_ptr<float[]> buffer;
@@ -50,59 +56,97 @@ private:
     float fadeInStep = 1.0f / 240.0f;
     float fadeOutStep = 1.0f / 240.0f;
 };
-// Inline: four voices run at every sample, and the calls would cost more than the work.
+// Inline: the voices run at every sample, and a call per sample would cost more than the work.
 inline float Repeater::processFrame (float x)
 {
-    if (! active || capacity == 0 || length == 0)
-        return 0.0f;
-
-    if (recording)
-    {
-        const auto i = writeIndex;
-        if (i < fadeInLength)
-            x = x * fadeInStep * (float) i;
-        else if (i > length - fadeOutLength)
-            x = x * fadeOutStep * (float) (length - i);
-
-        buffer[(size_t) i] = x;
-        writeIndex = i + 1;
-        if (writeIndex >= length)
-            recording = false;
-    }
-
-    const auto output = readInterpolated (readPosition);
-
-    const auto next = readPosition + 1.0;
-    if (next >= (double) length)
-    {
-        ++repeatCount;
-        readPosition = next - length;
-        if (repeatCount >= repeats)
-            active = recording = false;
-    }
-    else
-    {
-        readPosition = next;
-    }
-
+    auto output = 0.0f;
+    process (&x, &output, 1, false);
     return output;
 }
 
-inline float Repeater::readInterpolated (double position) const
+inline int Repeater::process (const float* input, float* output, int numFrames, bool addToOutput)
+{
+    if (! active || capacity == 0 || length == 0)
+    {
+        if (! addToOutput)
+            std::fill_n (output, numFrames, 0.0f);
+        return active ? numFrames : 0;
+    }
+
+    // The state lives in locals for the run, where the compiler can keep it in registers.
+    auto* slice = buffer.get();
+    const auto L = length;
+    auto isRecording = recording;
+    auto write = writeIndex;
+    auto position = readPosition;
+    auto plays = repeatCount;
+
+    int frame = 0;
+    auto finished = false;
+    while (frame < numFrames && ! finished)
+    {
+        auto x = input[frame];
+        if (isRecording)
+        {
+            const auto i = write;
+            if (i < fadeInLength)
+                x = x * fadeInStep * (float) i;
+            else if (i > L - fadeOutLength)
+                x = x * fadeOutStep * (float) (L - i);
+
+            slice[i] = x;
+            write = i + 1;
+            if (write >= L)
+                isRecording = false;
+        }
+
+        // Read after the capture above: during the first play the voice sounds what it captures.
+        const auto y = readInterpolated (slice, L, position);
+        output[frame] = addToOutput ? output[frame] + y : y;
+        ++frame;
+
+        const auto next = position + 1.0;
+        if (next >= (double) L)
+        {
+            ++plays;
+            position = next - L;
+            finished = plays >= repeats;
+        }
+        else
+        {
+            position = next;
+        }
+    }
+
+    recording = isRecording && ! finished;
+    active = ! finished;
+    writeIndex = write;
+    readPosition = position;
+    repeatCount = plays;
+
+    if (! finished)
+        return numFrames;
+
+    if (! addToOutput)
+        std::fill_n (output + frame, numFrames - frame, 0.0f);
+    return frame - 1;
+}
+
+inline float Repeater::readInterpolated (const float* slice, std::int32_t sliceLength, double position)
 {
     const auto k = (std::int32_t) position;
     const auto f = (float) (position - (double) k);
-    const auto L = length;
+    const auto L = sliceLength;
 
     const auto before = k - 1 < 0 ? k - 1 + L : k - 1;
     const auto at = k >= L ? k - L : k;
     const auto after = k + 1 >= L ? k + 1 - L : k + 1;
     const auto afterNext = k + 2 >= L ? k + 2 - L : k + 2;
 
-    const auto ym1 = buffer[(size_t) before];
-    const auto y0 = buffer[(size_t) at];
-    const auto y1 = buffer[(size_t) after];
-    const auto y2 = buffer[(size_t) afterNext];
+    const auto ym1 = slice[before];
+    const auto y0 = slice[at];
+    const auto y1 = slice[after];
+    const auto y2 = slice[afterNext];
 
     // 4-point, third-order Hermite (Catmull-Rom).
     const auto t3 = (y2 - ym1) * 0.5f + (y0 - y1) * 1.5f;

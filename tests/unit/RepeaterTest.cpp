@@ -215,3 +215,48 @@ TEST (Repeater, SlicesLongerThanTwoToTheTwentyFourSamplesReplayAndEnd)
     EXPECT_EQ (replayed, captured);
     EXPECT_NE (captured[1], captured[2]);
 }
+
+TEST (Repeater, RunsOfFramesEqualFrameByFrame)
+{
+    Repeater single, runs;
+    single.prepare (smallRate);
+    runs.prepare (smallRate);
+
+    std::vector<float> input (2000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = inputAt ((int) i) * (i % 3 == 0 ? -1.0f : 1.0f);
+
+    // Restarts at the start of some runs, as triggers do.
+    struct Run { int frames, restartLength, restartRepeats; bool add; };
+    const Run plan[] = { { 7, 30, 4, false }, { 100, 0, 0, true }, { 50, 13, 2, true }, { 1, 0, 0, false },
+                         { 300, 0, 0, false }, { 40, 0, 3, false }, { 500, 64, 1, true }, { 2, 0, 0, true } };
+
+    size_t position = 0;
+    for (const auto& run : plan)
+    {
+        if (run.restartRepeats > 0)
+        {
+            single.start (run.restartLength, run.restartRepeats);
+            runs.start (run.restartLength, run.restartRepeats);
+        }
+
+        std::vector<float> expected ((size_t) run.frames), actual ((size_t) run.frames, 0.25f);
+        int expectedActive = 0;
+        bool stillActive = true;
+        for (int i = 0; i < run.frames; ++i)
+        {
+            const auto y = single.processFrame (input[position + (size_t) i]);
+            expected[(size_t) i] = run.add ? 0.25f + y : y;
+            stillActive = stillActive && single.isActive();
+            expectedActive += stillActive ? 1 : 0;
+        }
+
+        const auto active = runs.process (input.data() + position, actual.data(), run.frames, run.add);
+        EXPECT_EQ (actual, expected);
+        EXPECT_EQ (active, expectedActive);
+        EXPECT_EQ (runs.isActive(), single.isActive());
+        EXPECT_EQ (runs.isRecording(), single.isRecording());
+        EXPECT_EQ (runs.getRepeatCount(), single.getRepeatCount());
+        position += (size_t) run.frames;
+    }
+}

@@ -80,6 +80,56 @@ TEST (TwoPoleSmoother, TakesTheFirstSampleWhenUnprimedAndRisesInAboutOnePointThr
     EXPECT_NEAR (milliseconds (ninetyPercent - tenPercent), 1.34, 0.1);
 }
 
+// The smoothers stop computing once a step no longer changes their state; the result must be
+// what the recurrence gives sample by sample.
+TEST (OnePoleSmoother, SettledGlideEqualsTheRecurrence)
+{
+    OnePoleSmoother smoother;
+    smoother.prepare (rate);
+    const auto coefficient = (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 / (0.25 * 48000.0)));
+
+    float reference = 0.0f;
+    std::vector<float> block (512);
+    for (const auto target : { 1.0f, 0.0f, 0.37f, 0.37f, 0.9f })
+    {
+        for (int b = 0; b < 800; ++b) // long enough to settle, then to stay settled
+        {
+            smoother.fill (block.data(), 512, target);
+            for (int i = 0; i < 512; ++i)
+            {
+                if (target != reference)
+                    reference = (target - reference) * coefficient + reference;
+                ASSERT_EQ (block[(size_t) i], reference) << "target " << target << ", block " << b << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (TwoPoleSmoother, SettledStretchesEqualTheRecurrence)
+{
+    TwoPoleSmoother smoother;
+    smoother.prepare (rate);
+    const auto coefficient = 1.0f - std::exp ((float) (-2.0 * 3.14159265358979323846 / (double) (0.0025f * rate)));
+
+    // Gate-like steps of different lengths, some too short to settle, some long.
+    std::vector<float> signal;
+    const int lengths[] = { 3, 4000, 50, 7000, 1, 2500, 300, 9000 };
+    for (size_t k = 0; k < std::size (lengths); ++k)
+        signal.insert (signal.end(), (size_t) lengths[k], k % 3 == 0 ? 1.0f : (k % 3 == 1 ? 0.0f : -0.6f));
+
+    auto processed = signal;
+    for (size_t start = 0; start < processed.size(); start += 512)
+        smoother.process (processed.data() + start, (int) std::min<size_t> (512, processed.size() - start));
+
+    float stage1 = signal[0], stage2 = signal[0];
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        stage1 = (signal[i] - stage1) * coefficient + stage1;
+        stage2 = (stage1 - stage2) * coefficient + stage2;
+        ASSERT_EQ (processed[i], stage2) << i;
+    }
+}
+
 TEST (LevelFollower, AttackAndReleaseTimesAndFullScaleLimit)
 {
     LevelFollower follower, other;
