@@ -112,13 +112,7 @@ public:
 
     void ReportRuns (const std::vector<Run>& reports) override
     {
-        // With repetitions, the table shows only their summaries; every run still counts below.
-        std::vector<Run> aggregates;
-        for (const auto& run : reports)
-            if (run.run_type == Run::RT_Aggregate)
-                aggregates.push_back (run);
-        ConsoleReporter::ReportRuns (aggregates.empty() ? reports : aggregates);
-
+        ConsoleReporter::ReportRuns (reports);
         for (const auto& run : reports)
             if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
                 secondsPerBlock[run.run_name.function_name].push_back (run.cpu_accumulated_time

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -195,21 +196,26 @@ TEST (Repeater, SlicesLongerThanTwoToTheTwentyFourSamplesReplayAndEnd)
     const int probes[] = { (1 << 24) - 1, 1 << 24, (1 << 24) + 1, length - 1000 };
     std::vector<float> captured, replayed;
 
+    constexpr int run = 1 << 16;
+    std::vector<float> input ((size_t) run), output ((size_t) run);
     for (int play = 0; play < 2; ++play)
     {
         size_t nextProbe = 0;
-        for (int frame = 0; frame < length; ++frame)
+        for (int first = 0; first < length; first += run)
         {
-            const auto output = voice.processFrame (play == 0 ? (float) (frame % 997) : 0.0f);
-            if (nextProbe < std::size (probes) && frame == probes[nextProbe])
-            {
-                (play == 0 ? captured : replayed).push_back (output);
-                ++nextProbe;
-            }
+            const auto n = std::min (run, length - first);
+            for (int i = 0; i < n; ++i)
+                input[(size_t) i] = play == 0 ? (float) ((first + i) % 997) : 0.0f;
+            // The voice falls silent with the very last frame of the second play.
+            const auto lastRun = play == 1 && first + n == length;
+            ASSERT_EQ (voice.process (input.data(), output.data(), n, false), lastRun ? n - 1 : n);
+
+            while (nextProbe < std::size (probes) && probes[nextProbe] < first + n)
+                (play == 0 ? captured : replayed).push_back (output[(size_t) (probes[nextProbe++] - first)]);
         }
         EXPECT_EQ (voice.getRepeatCount(), play + 1);
-        EXPECT_EQ (voice.isActive(), play == 0);
     }
+    EXPECT_FALSE (voice.isActive());
 
     ASSERT_EQ (captured.size(), std::size (probes));
     EXPECT_EQ (replayed, captured);
