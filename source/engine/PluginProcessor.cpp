@@ -17,8 +17,8 @@ bool isUsable (juce::Optional<double> value)
     return value.hasValue() && std::isfinite (*value);
 }
 
-// A slice of `segmentSeconds` / `count` starts `voice` unless it is empty; lengths beyond the int range saturate
-// (the voice cuts them to its 64 seconds anyway).
+// Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
+// beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
 void startSlice (Repeater& voice, float segmentSeconds, int count)
 {
     const auto slice = segmentSeconds / (float) count;
@@ -123,7 +123,8 @@ HostPosition VandrellTemplateAudioProcessor::readHostPosition()
         if (const auto info = hostPlayHead->getPosition())
         {
             // Non-finite values count as not supplied: they must never reach an integer conversion.
-            if (const auto bpm = info->getBpm(); isUsable (bpm))
+            // Nor may a tempo beyond the float range, which the engine keeps as a float.
+            if (const auto bpm = info->getBpm(); isUsable (bpm) && std::isfinite ((float) *bpm))
                 position.tempo = *bpm;
             if (const auto ppq = info->getPpqPosition(); isUsable (ppq))
                 position.quarterNotes = *ppq;

@@ -124,6 +124,7 @@ TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
     const Case cases[] = {
         { -1.0e12, 120.0 }, { -1.0e300, 120.0 }, { 1.0e300, 120.0 }, { nan, 120.0 }, { -inf, 120.0 },
         { 3.0, 0.0 }, { 3.0, -45.0 }, { 3.0, 1.0e-300 }, { 3.0, nan }, { 3.0, 0.5 }, { 5.0e9, 1.0 },
+        { 3.0, 1.0e300 }, { 3.0, 1.0e30 },
     };
 
     for (const auto& c : cases)
@@ -143,10 +144,17 @@ TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
         }
-        EXPECT_GE (harness.processor.currentTempo.load(), 1.0f);
+        const auto tempo = harness.processor.currentTempo.load();
+        EXPECT_GE (tempo, 1.0f);
+        EXPECT_TRUE (std::isfinite (tempo));
         const auto head = harness.processor.displayHead.load();
         EXPECT_GE (head, 0);
         EXPECT_LT (head, VandrellTemplateAudioProcessor::kDisplayLength);
+
+        // Back to an ordinary host: the display moves on from where the bar is.
+        harness.play (2.0, 120.0);
+        harness.process (buffer, [] (int, long long) { return 0.0f; });
+        EXPECT_NEAR (harness.processor.displayHead.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
     }
 }
 
