@@ -4,10 +4,9 @@
 
 namespace vandrell
 {
-void BarPhase::prepare (float newSampleRate)
+void BarPhase::prepare (float sampleRate)
 {
-    sampleRate = newSampleRate;
-    inverseSampleRate = 1.0f / newSampleRate;
+    inverseSampleRate = 1.0f / sampleRate;
 }
 
 void BarPhase::fill (float* phases, int numSamples, float tempo)

@@ -7,18 +7,16 @@ namespace vandrell
 class BarPhase
 {
 public:
-    void prepare (float newSampleRate);
+    void prepare (float sampleRate);
 
     // A host position in samples to restart from at the next fill().
     void setPendingPosition (double samplePosition) { pendingBarPosition = samplePosition; }
 
     void fill (float* phases, int numSamples, float tempo);
 
-    float getPhase() const { return barPhase; }
     double getPendingPosition() const { return pendingBarPosition; }
 
 private:
-    float sampleRate = 0.0f;
     float inverseSampleRate = 0.0f;
     float barPhase = 0.0f;
     double pendingBarPosition = -1.0; // below 0: none pending

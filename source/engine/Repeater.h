@@ -30,7 +30,6 @@ public:
     float getSampleRate() const { return sampleRate; }
     std::int32_t getCapacity() const { return capacity; }
     std::int32_t getLength() const { return length; }
-    std::int32_t getRepeats() const { return repeats; }
     std::int32_t getRepeatCount() const { return repeatCount; }
     bool isActive() const { return active; }
     bool isRecording() const { return recording; }

@@ -13,8 +13,6 @@ public:
 
     void fill (float* output, int numSamples, float target);
 
-    float getValue() const { return value; }
-
 private:
     float coefficient = 0.0f;
     float value = 0.0f;

@@ -36,7 +36,6 @@ public:
     static double hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate);
 
     float getSampleRate() const { return sampleRate; }
-    float getSwing() const { return swing; }
     double getCounter() const { return counter; }
     float getPairLength() const { return pairLength; }
     double getFirstLength() const { return firstLength; }
