@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
+#include "parameters/StateFormat.h"
 #include "plugin/ProductIdentity.h"
 
 #include <cmath>
@@ -21,7 +22,8 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr)
+      parameters (*this, nullptr),
+      presetManager (parameters)
 {
     addPluginParameters (parameters);
 
@@ -178,12 +180,20 @@ void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&
 
 void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ignoreUnused (destData);
+    writeHostState (parameters, presetManager.getPresetPath(), destData);
 }
 
 void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused (data, sizeInBytes);
+    const auto state = readHostState (data, sizeInBytes);
+    if (! state.has_value())
+        return;
+
+    if (state->parameterTree.isValid())
+        parameters.replaceState (state->parameterTree);
+
+    if (state->presetPath.isNotEmpty())
+        presetManager.setPresetPath (state->presetPath);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/WorkBuffers.h"
+#include "parameters/PreferenceManager.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,6 +71,8 @@ public:
     std::array<std::atomic<float>, kDisplayLength> wetLevelHistory;
 
     juce::AudioProcessorValueTreeState parameters;
+    vandrell::PresetManager presetManager;
+    vandrell::PreferenceManager preferenceManager;
 
 private:
     vandrell::HostPosition readHostPosition();
