@@ -14,8 +14,13 @@ PresetManager::~PresetManager() = default;
 
 juce::Array<juce::File> PresetManager::getPresetList() const
 {
-    // Hidden files are listed too; the wildcard follows the platform's case rule for file names.
-    return juce::File (getPresetPath()).getParentDirectory().findChildFiles (juce::File::findFiles, false, kPresetExtension);
+    // Hidden files are listed too. JUCE's directory scan on Linux ignores the case of the wildcard, so
+    // the names are matched again by the platform's own rule: "Default.QP" is no preset on Linux.
+    auto files = juce::File (getPresetPath()).getParentDirectory().findChildFiles (juce::File::findFiles, false, kPresetExtension);
+    files.removeIf ([] (const juce::File& file) {
+        return ! file.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive());
+    });
+    return files;
 }
 
 void PresetManager::loadPreset (juce::File file)
