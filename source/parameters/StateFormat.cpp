@@ -11,6 +11,9 @@ namespace
 {
 const juce::Identifier valueAttribute { "value" };
 
+// The magic number of the binary envelope of AudioProcessor::copyXmlToBinary ("VC2!").
+constexpr juce::uint32 envelopeMagic = 0x21324356;
+
 void removeNonFiniteValues (juce::ValueTree& parameterTree)
 {
     for (auto child : parameterTree)
@@ -27,6 +30,16 @@ std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValue
     auto document = std::make_unique<juce::XmlElement> (kManufacturer);
     document->addChildElement (parameters.copyState().createXml().release());
     return document;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int sizeInBytes)
+{
+    // JUCE's XML parser steps over the bytes a UTF-8 lead byte announces without looking at them, so
+    // text that is not valid UTF-8 makes it read past its end. Such text never reaches it.
+    if (! juce::CharPointer_UTF8::isValidString (utf8, sizeInBytes))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (utf8, sizeInBytes));
 }
 
 bool isStateDocument (const juce::XmlElement& element)
@@ -59,10 +72,15 @@ void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce:
 
 std::optional<HostState> readHostState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // The checks of AudioProcessor::getXmlFromBinary, whose parsing of the text is not safe.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
         return std::nullopt;
 
-    const auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0)
+        return std::nullopt;
+
+    const auto document = parseStateDocument (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, declaredLength));
     if (document == nullptr || ! isStateDocument (*document))
         return std::nullopt;
 

@@ -14,6 +14,9 @@ const juce::Identifier kPresetPathAttribute { "presetPath" };
 // A new state document holding an up-to-date copy of the parameter tree and no attributes.
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters);
 
+// Nothing unless the bytes are valid UTF-8 text of a well-formed XML document.
+std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int sizeInBytes);
+
 // The root tag is compared case-sensitively.
 bool isStateDocument (const juce::XmlElement& element);
 

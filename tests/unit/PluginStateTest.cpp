@@ -8,21 +8,34 @@ namespace
 {
 const juce::String currentPath { "/presets/User/Current.qp" };
 
-juce::MemoryBlock blobWithLength (const juce::String& magic, int declaredLength, const juce::String& text)
+juce::MemoryBlock blobWithLength (const std::string& magic, int declaredLength, const std::string& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
-    out.write (magic.toRawUTF8(), 4);
+    out.write (magic.data(), 4);
     out.writeInt (declaredLength);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return block;
 }
 
+juce::MemoryBlock blobOfBytes (const std::string& text)
+{
+    return blobWithLength ("VC2!", (int) text.size(), text);
+}
+
 juce::MemoryBlock blob (const juce::String& text)
 {
-    return blobWithLength ("VC2!", (int) text.getNumBytesAsUTF8(), text);
+    return blobOfBytes (text.toStdString());
+}
+
+// The text with its first "#" replaced by a byte that cannot start a UTF-8 character.
+std::string withInvalidByte (const juce::String& text)
+{
+    auto bytes = text.toStdString();
+    bytes[bytes.find ('#')] = '\xff';
+    return bytes;
 }
 
 juce::String document (const juce::String& rootAttributes, const juce::String& parameterElements)
@@ -91,7 +104,7 @@ TEST (PluginState, RoundTripRestoresEveryValueAndThePathInANewInstance)
 
 TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
 {
-    const auto valid = document (" presetPath=\"/elsewhere/Other.qp\"", "<PARAM id=\"Swing\" value=\"30\"/>");
+    const auto valid = document (" presetPath=\"/elsewhere/Other#.qp\"", "<PARAM id=\"Swing\" value=\"30\"/>");
     const auto cut = valid.substring (0, valid.length() / 2);
 
     const struct
@@ -101,11 +114,12 @@ TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
     } cases[] = {
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock ("VC2!\x01\0\0\0", 8) },
-        { "other magic", blobWithLength ("VC2?", (int) valid.getNumBytesAsUTF8(), valid) },
-        { "length zero", blobWithLength ("VC2!", 0, valid) },
-        { "negative length", blobWithLength ("VC2!", -20, valid) },
-        { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut) },
+        { "other magic", blobWithLength ("VC2?", (int) valid.getNumBytesAsUTF8(), valid.toStdString()) },
+        { "length zero", blobWithLength ("VC2!", 0, valid.toStdString()) },
+        { "negative length", blobWithLength ("VC2!", -20, valid.toStdString()) },
+        { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
         { "not XML", blob ("Vandrell presetPath=/elsewhere/Other.qp Swing=30") },
+        { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
         { "root in other letter case", blob (valid.replace ("Vandrell", "vandrell")) },
         { "other root", blob (valid.replace ("Vandrell", "Quobble")) },
     };
@@ -167,7 +181,7 @@ TEST (PluginState, RestoreAppliesTheDocumentAsGiven)
           blob (document (" version=\"1.0.1\"", "<PARAM id=\"Divisions\" value=\"3\"/>")),
           with (defaults, { { "Divisions", 3.0f } }), currentPath },
         { "a declared length beyond the block is cut to the bytes present",
-          blobWithLength ("VC2!", 100000, document ({}, "<PARAM id=\"Through\" value=\"1\"/>")),
+          blobWithLength ("VC2!", 100000, document ({}, "<PARAM id=\"Through\" value=\"1\"/>").toStdString()),
           with (defaults, { { "Through", 1.0f } }), currentPath },
     };
 

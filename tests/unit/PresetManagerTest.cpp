@@ -340,8 +340,46 @@ TEST_F (PresetManagerTest, FilesThatCannotBeLoadedChangeNothingAndShowNothing)
         check (file);
     }
 
+    {
+        SCOPED_TRACE ("not UTF-8");
+        auto bytes = presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"3#\"/>").toStdString();
+        bytes[bytes.find ('#')] = '\xff';
+        const auto file = folder.getChildFile ("Broken.qp");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        check (file);
+    }
+
     SCOPED_TRACE ("missing file");
     check (folder.getChildFile ("Missing.qp"));
+}
+
+TEST_F (PresetManagerTest, TextWithAByteOrderMarkIsReadAsJuceReadsTextFiles)
+{
+    const auto text = presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"5\"/>");
+    const auto utf16 = [&text] (bool bigEndian) {
+        juce::MemoryOutputStream out;
+        out.writeShort (bigEndian ? (short) 0xfffe : (short) 0xfeff);
+        for (auto character : text)
+            bigEndian ? out.writeShortBigEndian ((short) character) : out.writeShort ((short) character);
+        return out.getMemoryBlock();
+    };
+    juce::MemoryBlock utf8WithMark ("\xef\xbb\xbf", 3);
+    utf8WithMark.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "UTF-8 with a byte-order mark", utf8WithMark },
+        { "UTF-16 little-endian", utf16 (false) },
+        { "UTF-16 big-endian", utf16 (true) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile ("Encoded.qp");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        processor.parameters.getParameter ("Divisions")->setValueNotifyingHost (0.0f);
+        presets.loadPreset (file);
+        EXPECT_EQ (divisions(), 5.0f);
+    }
 }
 
 TEST_F (PresetManagerTest, TheVersionDoesNotChangeHowAPresetLoads)
