@@ -14,6 +14,23 @@ const juce::Identifier valueAttribute { "value" };
 // The magic number of the binary envelope of AudioProcessor::copyXmlToBinary ("VC2!").
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 
+// JUCE's XML parser loops forever on a processing instruction inside an element, and it resolves the
+// entities of a document type, external files included. A state document has neither (besides its
+// XML declaration), so text with them is refused.
+bool usesOnlyPlainXml (const juce::String& text)
+{
+    auto afterDeclaration = text;
+    const auto declaration = text.indexOf ("<?xml");
+    if (declaration >= 0)
+    {
+        const auto declarationEnd = text.indexOf (declaration, "?>");
+        if (declarationEnd < 0)
+            return false;
+        afterDeclaration = text.substring (declarationEnd + 2);
+    }
+    return ! afterDeclaration.contains ("<?") && ! text.contains ("<!DOCTYPE");
+}
+
 void removeNonFiniteValues (juce::ValueTree& parameterTree)
 {
     for (auto child : parameterTree)
@@ -39,7 +56,8 @@ std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int size
     if (! juce::CharPointer_UTF8::isValidString (utf8, sizeInBytes))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (utf8, sizeInBytes));
+    const auto text = juce::String::fromUTF8 (utf8, sizeInBytes);
+    return usesOnlyPlainXml (text) ? juce::parseXML (text) : nullptr;
 }
 
 bool isStateDocument (const juce::XmlElement& element)

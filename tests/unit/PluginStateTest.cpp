@@ -120,6 +120,8 @@ TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
         { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
         { "not XML", blob ("Vandrell presetPath=/elsewhere/Other.qp Swing=30") },
         { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
+        { "processing instruction inside", blob (valid.replace ("<Parameters>", "<?pi?>text<Parameters>")) },
+        { "document type", blob (valid.replace ("?> <Vandrell", "?> <!DOCTYPE Vandrell> <Vandrell")) },
         { "root in other letter case", blob (valid.replace ("Vandrell", "vandrell")) },
         { "other root", blob (valid.replace ("Vandrell", "Quobble")) },
     };

@@ -318,6 +318,9 @@ TEST_F (PresetManagerTest, FilesThatCannotBeLoadedChangeNothingAndShowNothing)
         { "not XML", "Quobble v2 preset, Divisions = 3" },
         { "empty", {} },
         { "no parameter tree", "<?xml version=\"1.0\"?>\n<Vandrell product=\"Quobble v2\" version=\"2.0.0\"><Other/></Vandrell>" },
+        { "processing instruction inside", presetDocument (" product=\"Quobble v2\"", "<?pi?>3<PARAM id=\"Divisions\" value=\"3\"/>") },
+        { "document type", presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"&d;\"/>")
+                               .replace ("?>\n", "?>\n<!DOCTYPE Vandrell [<!ENTITY d \"3\">]>\n") },
         { "parameter tree in other letter case", presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"3\"/>")
                                                      .replace ("Parameters", "parameters") },
     };
