@@ -4,11 +4,13 @@
 #include "plugin/ProductIdentity.h"
 
 #include <cmath>
+#include <set>
 
 namespace vandrell
 {
 namespace
 {
+const juce::Identifier idAttribute { "id" };
 const juce::Identifier valueAttribute { "value" };
 
 // The magic number of the binary envelope of AudioProcessor::copyXmlToBinary ("VC2!").
@@ -31,6 +33,22 @@ bool usesOnlyPlainXml (const juce::String& text)
     return ! afterDeclaration.contains ("<?") && ! text.contains ("<!DOCTYPE");
 }
 
+// JUCE's parser accepts an attribute given twice; a restore would then take one value and the next save
+// keep the other. Such text is not well-formed XML and is refused.
+bool hasUniqueAttributes (const juce::XmlElement& element)
+{
+    std::set<juce::String> names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.insert (element.getAttributeName (i)).second)
+            return false;
+
+    for (auto* child : element.getChildIterator())
+        if (! hasUniqueAttributes (*child))
+            return false;
+
+    return true;
+}
+
 void removeNonFiniteValues (juce::ValueTree& parameterTree)
 {
     for (auto child : parameterTree)
@@ -44,8 +62,17 @@ void removeNonFiniteValues (juce::ValueTree& parameterTree)
 
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters)
 {
+    auto tree = parameters.copyState();
+
+    // After a restore, a parameter that the document left at its default has no value in the tree yet;
+    // the saved document states every value all the same.
+    for (auto child : tree)
+        if (const auto* value = parameters.getRawParameterValue (child.getProperty (idAttribute).toString()))
+            if (! child.hasProperty (valueAttribute))
+                child.setProperty (valueAttribute, value->load(), nullptr);
+
     auto document = std::make_unique<juce::XmlElement> (kManufacturer);
-    document->addChildElement (parameters.copyState().createXml().release());
+    document->addChildElement (tree.createXml().release());
     return document;
 }
 
@@ -57,7 +84,14 @@ std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int size
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (utf8, sizeInBytes);
-    return usesOnlyPlainXml (text) ? juce::parseXML (text) : nullptr;
+    if (! usesOnlyPlainXml (text))
+        return nullptr;
+
+    auto document = juce::parseXML (text);
+    if (document == nullptr || ! hasUniqueAttributes (*document))
+        return nullptr;
+
+    return document;
 }
 
 bool isStateDocument (const juce::XmlElement& element)

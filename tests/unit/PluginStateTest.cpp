@@ -120,6 +120,7 @@ TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
         { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
         { "not XML", blob ("Vandrell presetPath=/elsewhere/Other.qp Swing=30") },
         { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
+        { "attribute given twice", blob (valid.replace ("value=\"30\"", "value=\"30\" value=\"70\"")) },
         { "processing instruction inside", blob (valid.replace ("<Parameters>", "<?pi?>text<Parameters>")) },
         { "document type", blob (valid.replace ("?> <Vandrell", "?> <!DOCTYPE Vandrell> <Vandrell")) },
         { "root in other letter case", blob (valid.replace ("Vandrell", "vandrell")) },
@@ -198,10 +199,10 @@ TEST (PluginState, RestoreAppliesTheDocumentAsGiven)
     }
 }
 
-TEST (PluginState, UnknownParametersAreWrittenOutAgain)
+TEST (PluginState, AfterAPartialRestoreTheSavedStateStatesEveryValueAndKeepsUnknownOnes)
 {
     VandrellTemplateAudioProcessor processor;
-    restore (processor, blob (document ({}, "<PARAM id=\"Wobble\" value=\"3\"/>")));
+    restore (processor, blob (document ({}, "<PARAM id=\"Wobble\" value=\"3\"/><PARAM id=\"Sync\" value=\"0\"/>")));
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
@@ -209,8 +210,14 @@ TEST (PluginState, UnknownParametersAreWrittenOutAgain)
     ASSERT_NE (saved, nullptr);
     const auto* tree = saved->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);
-    EXPECT_EQ (tree->getNumChildElements(), 11);
-    EXPECT_NE (tree->getChildByAttribute ("id", "Wobble"), nullptr);
+    ASSERT_EQ (tree->getNumChildElements(), 11);
+
+    ParameterValues written;
+    for (const auto* element : tree->getChildIterator())
+        if (element->getStringAttribute ("id") != "Wobble")
+            written[element->getStringAttribute ("id").toStdString()] = (float) element->getDoubleAttribute ("value", -1.0);
+    EXPECT_EQ (written, defaultParameterValues());
+    EXPECT_EQ (tree->getChildByAttribute ("id", "Wobble")->getStringAttribute ("value"), "3");
 }
 
 TEST (PluginState, APresetFileInTheEnvelopeIsAcceptedAndKeepsThePath)
