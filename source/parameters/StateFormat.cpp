@@ -17,20 +17,19 @@ const juce::Identifier valueAttribute { "value" };
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 
 // JUCE's XML parser loops forever on a processing instruction inside an element, and it resolves the
-// entities of a document type, external files included. A state document has neither (besides its
-// XML declaration), so text with them is refused.
+// entities of a document type, external files included. A state document has neither: its one
+// processing instruction is the XML declaration at the very start. Text with more is refused.
 bool usesOnlyPlainXml (const juce::String& text)
 {
-    auto afterDeclaration = text;
-    const auto declaration = text.indexOf ("<?xml");
-    if (declaration >= 0)
+    auto rest = text;
+    if (text.startsWith ("<?xml"))
     {
-        const auto declarationEnd = text.indexOf (declaration, "?>");
+        const auto declarationEnd = text.indexOf ("?>");
         if (declarationEnd < 0)
             return false;
-        afterDeclaration = text.substring (declarationEnd + 2);
+        rest = text.substring (declarationEnd + 2);
     }
-    return ! afterDeclaration.contains ("<?") && ! text.contains ("<!DOCTYPE");
+    return ! rest.contains ("<?") && ! rest.contains ("<!DOCTYPE");
 }
 
 // JUCE's parser accepts an attribute given twice; a restore would then take one value and the next save

@@ -122,6 +122,7 @@ TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
         { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
         { "attribute given twice", blob (valid.replace ("value=\"30\"", "value=\"30\" value=\"70\"")) },
         { "processing instruction inside", blob (valid.replace ("<Parameters>", "<?pi?>text<Parameters>")) },
+        { "processing instruction before the declaration", blob ("<?pi?>" + valid) },
         { "document type", blob (valid.replace ("?> <Vandrell", "?> <!DOCTYPE Vandrell> <Vandrell")) },
         { "root in other letter case", blob (valid.replace ("Vandrell", "vandrell")) },
         { "other root", blob (valid.replace ("Vandrell", "Quobble")) },
