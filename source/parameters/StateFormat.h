@@ -11,7 +11,8 @@ namespace vandrell
 // element named after the maker that holds the parameter tree as its child.
 const juce::Identifier kPresetPathAttribute { "presetPath" };
 
-// A new state document holding an up-to-date copy of the parameter tree and no attributes.
+// A new state document without attributes, holding an up-to-date copy of the parameter tree in which
+// every parameter has its value.
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters);
 
 // Nothing unless the bytes are valid UTF-8 text of a well-formed XML document.
