@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/ScatterPan.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/StateFormat.h"
@@ -15,6 +16,19 @@ namespace
 bool isUsable (juce::Optional<double> value)
 {
     return value.hasValue() && std::isfinite (*value);
+}
+
+// Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
+// beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
+void startSlice (Repeater& voice, float segmentSeconds, int count)
+{
+    const auto slice = segmentSeconds / (float) count;
+    if (slice > 0.0f && count > 0)
+    {
+        const auto samples = slice * voice.getSampleRate();
+        constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
+        voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count);
+    }
 }
 } // namespace
 
@@ -53,10 +67,28 @@ const juce::String VandrellTemplateAudioProcessor::getName() const
     return kProductName;
 }
 
+std::array<Repeater*, 4> VandrellTemplateAudioProcessor::voices()
+{
+    return { &voiceLeftA, &voiceRightA, &voiceLeftB, &voiceRightB };
+}
+
 void VandrellTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ignoreUnused (sampleRate);
+    const auto fs = (float) sampleRate;
+
     work.allocate (maximumExpectedSamplesPerBlock);
+    for (auto* voice : voices())
+        voice->prepare (fs);
+
+    stepClock.prepare (fs);
+    inputLevelFollower.prepare (fs);
+    wetLevelFollower.prepare (fs);
+    barPhase.prepare (fs);
+
+    for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
+        smoother->prepare (fs);
+    scatterSmoother.prepare (fs);
+    mixSmoother.prepare (fs);
 }
 
 void VandrellTemplateAudioProcessor::releaseResources()
@@ -66,6 +98,17 @@ void VandrellTemplateAudioProcessor::releaseResources()
 
 void VandrellTemplateAudioProcessor::reset()
 {
+    for (auto* voice : voices())
+        voice->clear();
+
+    for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
+        smoother->unprime();
+    scatterSmoother.unprime();
+    mixSmoother.unprime();
+
+    inputLevelFollower.clear();
+    wetLevelFollower.clear();
+
     for (int i = 0; i < kDisplayLength; ++i)
     {
         inputLevelHistory[(size_t) i].store (0.0f);
@@ -82,7 +125,8 @@ HostPosition VandrellTemplateAudioProcessor::readHostPosition()
         if (const auto info = hostPlayHead->getPosition())
         {
             // Non-finite values count as not supplied: they must never reach an integer conversion.
-            if (const auto bpm = info->getBpm(); isUsable (bpm))
+            // Nor may a tempo beyond the float range, which the engine keeps as a float.
+            if (const auto bpm = info->getBpm(); isUsable (bpm) && std::isfinite ((float) *bpm))
                 position.tempo = *bpm;
             if (const auto ppq = info->getPpqPosition(); isUsable (ppq))
                 position.quarterNotes = *ppq;
@@ -127,33 +171,228 @@ void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     const auto position = readHostPosition();
     const auto values = readParameters();
 
+    // The host position belongs to the block's first sample: the clock is resynchronised once
+    // and then runs on through every piece of the block.
+    handleTransport (position);
+
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
     for (int start = 0; start < numSamples; start += work.size)
-        processChunk (buffer, start, juce::jmin (work.size, numSamples - start), position, values);
+        processChunk (buffer, start, juce::jmin (work.size, numSamples - start), values);
+}
+
+void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& position)
+{
+    if (! position.playing)
+    {
+        // The clock runs on freely and the voices finish what they play.
+        wasPlaying = false;
+        return;
+    }
+
+    if (! wasPlaying)
+        for (auto* voice : voices())
+            voice->stop();
+    wasPlaying = true;
+
+    const auto samplePosition = StepClock::hostSamplePosition (position.quarterNotes, position.tempo,
+                                                               stepClock.getSampleRate());
+    stepClock.resynchronise (samplePosition);
+    barPhase.setPendingPosition (samplePosition);
 }
 
 void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                                   const HostPosition& position, const EngineParameters& values)
+                                                   const EngineParameters& values)
 {
-    juce::ignoreUnused (position, values);
-
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
+    const auto stereoOut = outs > 1;
     const auto n = (size_t) numSamples;
+    const auto tempo = currentTempo.load (std::memory_order_relaxed);
+    const auto ratio = (float) values.rateNumerator / (float) values.rateDenominator;
 
     std::copy_n (buffer.getReadPointer (0, startSample), n, work.inputLeft.get());
     if (ins > 1)
         std::copy_n (buffer.getReadPointer (1, startSample), n, work.inputRight.get());
-    else if (outs > 1)
+    else if (stereoOut)
         std::copy_n (work.inputLeft.get(), n, work.inputRight.get());
 
-    std::copy_n (work.inputLeft.get(), n, work.outputLeft.get());
-    if (outs > 1)
-        std::copy_n (work.inputRight.get(), n, work.outputRight.get());
+    scatterSmoother.fill (work.scatterBuffer.get(), numSamples, values.scatter);
+    mixSmoother.fill (work.mixBuffer.get(), numSamples, values.mix);
+
+    stepClock.setBlockTiming (tempo, ratio, values.swing);
+    stepClock.run (work.subStepBuffer.get(), work.triggerBuffer.get(), numSamples);
+
+    runVoices (numSamples, values, tempo, ratio, stereoOut);
+
+    if (stereoOut)
+        applyScatter (numSamples);
+
+    if (values.through)
+        applyThrough (numSamples, stereoOut);
+
+    barPhase.fill (work.barPhaseBuffer.get(), numSamples, tempo);
+    followLevels (numSamples, stereoOut);
+    writeLevelDisplay (work.barPhaseBuffer.get(), work.inputLevelBuffer.get(), work.wetLevelBuffer.get(), numSamples,
+                       displayHead, inputLevelHistory.data(), wetLevelHistory.data());
+
+    mixDryAndWet (numSamples, stereoOut);
 
     std::copy_n (work.outputLeft.get(), n, buffer.getWritePointer (0, startSample));
-    if (outs > 1)
+    if (stereoOut)
         std::copy_n (work.outputRight.get(), n, buffer.getWritePointer (1, startSample));
+}
+
+void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EngineParameters& values, float tempo,
+                                                float ratio, bool stereoOut)
+{
+    probabilityLeftRandom.setMinimumDistance (0.25f);
+    probabilityRightRandom.setMinimumDistance (0.25f);
+    repeatsRandom.setMinimumDistance (0.1f);
+    panRandom.setMinimumDistance (0.15f);
+
+    const RepeatCount repeatCount (values.divisions);
+    const auto pairSeconds = (240.0f / tempo) * (2.0f * ratio);
+    const auto* subSteps = work.subStepBuffer.get();
+    const auto* triggers = work.triggerBuffer.get();
+
+    // From one sub-step start to the next, the channels' voices do not meet: each channel runs
+    // through the stretch on its own, which is the same as running them sample by sample in turn.
+    int start = 0;
+    while (start < numSamples)
+    {
+        const auto subStep = subSteps[start];
+        if (triggers[start] != 0)
+            decideTriggers (subStep, pairSeconds, repeatCount, values);
+
+        auto end = start + 1;
+        while (end < numSamples && triggers[end] == 0)
+            ++end;
+
+        runChannel (voiceLeftA, voiceLeftB, subStep, work.inputLeft.get(), work.wetLeft.get(),
+                    work.gateLeftBuffer.get(), start, end);
+        if (stereoOut)
+            runChannel (voiceRightA, voiceRightB, subStep, work.inputRight.get(), work.wetRight.get(),
+                        work.gateRightBuffer.get(), start, end);
+        start = end;
+    }
+}
+
+void VandrellTemplateAudioProcessor::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
+                                                 const float* input, float* wet, float* gate, int start, int end)
+{
+    const auto n = end - start;
+    const auto activeA = voiceA.process (input + start, wet + start, n, false);
+    const auto activeB = voiceB.process (input + start, wet + start, n, true);
+
+    // 0 while the sub-step's own voice plays: the through signal gives way to it.
+    const auto busy = subStep == 0 ? activeA : activeB;
+    std::fill_n (gate + start, busy, 0.0f);
+    std::fill_n (gate + start + busy, n - busy, 1.0f);
+}
+
+void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float pairSeconds,
+                                                     const RepeatCount& repeatCount, const EngineParameters& values)
+{
+    const auto segmentSeconds = subStep == 0 ? pairSeconds * values.swing : pairSeconds * (1.0f - values.swing);
+    auto& left = subStep == 0 ? voiceLeftA : voiceLeftB;
+    auto& right = subStep == 0 ? voiceRightA : voiceRightB;
+
+    if (! values.stereo)
+    {
+        if (probabilityLeftRandom.generateValue() > values.probability)
+            return;
+
+        const auto count = repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync);
+        startSlice (left, segmentSeconds, count);
+        startSlice (right, segmentSeconds, count);
+        return;
+    }
+
+    if (probabilityLeftRandom.generateValue() <= values.probability)
+        startSlice (left, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
+
+    if (probabilityRightRandom.generateValue() <= values.probability)
+        startSlice (right, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
+}
+
+void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
+{
+    const auto* triggers = work.triggerBuffer.get();
+    const auto* scatter = work.scatterBuffer.get();
+    auto* pan = work.panBuffer.get();
+    auto* wetLeft = work.wetLeft.get();
+    auto* wetRight = work.wetRight.get();
+
+    auto target = panTarget;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A new position at every sub-step start, whether the sub-step fired or not.
+        if (triggers[i] != 0)
+            target = 2.0f * panRandom.generateValue() - 1.0f;
+        pan[i] = target * scatter[i];
+    }
+    panTarget = target;
+
+    panSmoother.process (pan, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        scatterPan (pan[i], wetLeft[i], wetRight[i]);
+}
+
+void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOut)
+{
+    gateLeftSmoother.process (work.gateLeftBuffer.get(), numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        work.wetLeft[(size_t) i] += work.inputLeft[(size_t) i] * work.gateLeftBuffer[(size_t) i];
+
+    if (! stereoOut)
+        return;
+
+    gateRightSmoother.process (work.gateRightBuffer.get(), numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        work.wetRight[(size_t) i] += work.inputRight[(size_t) i] * work.gateRightBuffer[(size_t) i];
+}
+
+void VandrellTemplateAudioProcessor::followLevels (int numSamples, bool stereoOut)
+{
+    auto* inputLevels = work.inputLevelBuffer.get();
+    auto* wetLevels = work.wetLevelBuffer.get();
+
+    if (stereoOut)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            inputLevels[i] = (work.inputLeft[(size_t) i] + work.inputRight[(size_t) i]) * 0.5f;
+            wetLevels[i] = (work.wetLeft[(size_t) i] + work.wetRight[(size_t) i]) * 0.5f;
+        }
+    }
+    else
+    {
+        std::copy_n (work.inputLeft.get(), (size_t) numSamples, inputLevels);
+        std::copy_n (work.wetLeft.get(), (size_t) numSamples, wetLevels);
+    }
+
+    LevelFollower::process (inputLevelFollower, inputLevels, wetLevelFollower, wetLevels, numSamples);
+}
+
+void VandrellTemplateAudioProcessor::mixDryAndWet (int numSamples, bool stereoOut)
+{
+    const auto* mix = work.mixBuffer.get();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = mix[i];
+        work.outputLeft[(size_t) i] = (1.0f - m) * work.inputLeft[(size_t) i] + m * work.wetLeft[(size_t) i];
+    }
+
+    if (! stereoOut)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = mix[i];
+        work.outputRight[(size_t) i] = (1.0f - m) * work.inputRight[(size_t) i] + m * work.wetRight[(size_t) i];
+    }
 }
 
 double VandrellTemplateAudioProcessor::getTailLengthSeconds() const { return 300.0; }

@@ -1,5 +1,13 @@
 #pragma once
 
+#include "engine/BarPhase.h"
+#include "engine/LevelDisplay.h"
+#include "engine/LevelFollower.h"
+#include "engine/RepeatCount.h"
+#include "engine/Repeater.h"
+#include "engine/Smoothers.h"
+#include "engine/StatefulPRNG.h"
+#include "engine/StepClock.h"
 #include "engine/WorkBuffers.h"
 #include "parameters/PreferenceManager.h"
 #include "presets/PresetManager.h"
@@ -38,7 +46,7 @@ struct EngineParameters
 class VandrellTemplateAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int kDisplayLength = 1120;
+    static constexpr int kDisplayLength = vandrell::kDisplayLength;
 
     VandrellTemplateAudioProcessor();
     ~VandrellTemplateAudioProcessor() override;
@@ -77,10 +85,31 @@ public:
 private:
     vandrell::HostPosition readHostPosition();
     vandrell::EngineParameters readParameters() const;
+    void handleTransport (const vandrell::HostPosition& position);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                       const vandrell::HostPosition& position, const vandrell::EngineParameters& values);
+                       const vandrell::EngineParameters& values);
+    void runVoices (int numSamples, const vandrell::EngineParameters& values, float tempo, float ratio, bool stereoOut);
+    static void runChannel (vandrell::Repeater& voiceA, vandrell::Repeater& voiceB, std::int32_t subStep,
+                            const float* input, float* wet, float* gate, int start, int end);
+    void decideTriggers (std::int32_t subStep, float pairSeconds, const vandrell::RepeatCount& repeatCount,
+                         const vandrell::EngineParameters& values);
+    void applyScatter (int numSamples);
+    void applyThrough (int numSamples, bool stereoOut);
+    void followLevels (int numSamples, bool stereoOut);
+    void mixDryAndWet (int numSamples, bool stereoOut);
+    std::array<vandrell::Repeater*, 4> voices();
 
     vandrell::WorkBuffers work;
+
+    float panTarget = 0.0f;
+    vandrell::LevelFollower inputLevelFollower, wetLevelFollower;
+    vandrell::TwoPoleSmoother panSmoother, gateLeftSmoother, gateRightSmoother;
+    vandrell::OnePoleSmoother scatterSmoother, mixSmoother;
+    vandrell::Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
+    vandrell::StatefulPRNG probabilityLeftRandom, probabilityRightRandom, repeatsRandom, panRandom;
+    vandrell::StepClock stepClock;
+    vandrell::BarPhase barPhase;
+    bool wasPlaying = false;
 
     struct RawParameters
     {

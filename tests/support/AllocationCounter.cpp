@@ -1,63 +1,137 @@
 #include "support/AllocationCounter.h"
 
-#include <cstdlib>
-#include <new>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <dlfcn.h>
+#include <pthread.h>
+
+// glibc's own entry points, which the replacements below forward to.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void __libc_free (void*);
+void* __libc_memalign (std::size_t, std::size_t);
+void* __libc_valloc (std::size_t);
+void* __libc_pvalloc (std::size_t);
+}
 
 namespace
 {
+// Plain thread-locals with constant initialisers: usable from the first malloc of a thread.
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t freeCount = 0;
+thread_local std::size_t lockCount = 0;
 
-void* allocate (std::size_t size)
+void countAllocation()
 {
     if (countingDepth > 0)
         ++allocationCount;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingDepth > 0)
-        ++allocationCount;
-    const auto a = static_cast<std::size_t> (alignment);
-    if (auto* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release (void* p) noexcept
+void countFree (void* p)
 {
     if (p != nullptr && countingDepth > 0)
         ++freeCount;
-    std::free (p);
+}
+
+using MutexLock = int (*) (pthread_mutex_t*);
+
+// Looked up on first use without a function-local static, whose guard could itself lock.
+std::atomic<MutexLock> libraryMutexLock { nullptr };
+
+MutexLock realMutexLock()
+{
+    auto function = libraryMutexLock.load (std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        libraryMutexLock.store (function, std::memory_order_release);
+    }
+    return function;
 }
 } // namespace
 
-AllocationCounter::AllocationCounter() : allocationsAtStart (allocationCount), freesAtStart (freeCount) { ++countingDepth; }
+AllocationCounter::AllocationCounter()
+    : allocationsAtStart (allocationCount), freesAtStart (freeCount), locksAtStart (lockCount)
+{
+    ++countingDepth;
+}
+
 AllocationCounter::~AllocationCounter() { --countingDepth; }
 std::size_t AllocationCounter::allocations() const { return allocationCount - allocationsAtStart; }
 std::size_t AllocationCounter::frees() const { return freeCount - freesAtStart; }
+std::size_t AllocationCounter::locks() const { return lockCount - locksAtStart; }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+extern "C"
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+void* malloc (std::size_t size)
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    countAllocation();
+    return __libc_malloc (size);
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    countAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countAllocation();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p)
+{
+    countFree (p);
+    __libc_free (p);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    auto* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+
+void* valloc (std::size_t size)
+{
+    countAllocation();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (std::size_t size)
+{
+    countAllocation();
+    return __libc_pvalloc (size);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (countingDepth > 0)
+        ++lockCount;
+    return realMutexLock() (mutex);
+}
+}

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations and frees made through operator new/delete on the calling thread
-// while an instance is alive.
+// Counts, on the calling thread and while an instance is alive, the calls made to the C heap
+// (malloc, calloc, realloc, free, the aligned allocators, and through them operator new and
+// delete) and to pthread_mutex_lock. The test executable replaces those functions, so calls from
+// JUCE, the C++ library and the C library count as well.
 class AllocationCounter
 {
 public:
@@ -12,7 +14,8 @@ public:
 
     std::size_t allocations() const;
     std::size_t frees() const;
+    std::size_t locks() const;
 
 private:
-    std::size_t allocationsAtStart, freesAtStart;
+    std::size_t allocationsAtStart, freesAtStart, locksAtStart;
 };

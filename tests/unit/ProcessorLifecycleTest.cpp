@@ -181,6 +181,7 @@ TEST (ProcessorTempo, CurrentTempoFollowsTheHostAndIsAtLeastOne)
         { {}, true, 120.0f },
         { std::numeric_limits<double>::quiet_NaN(), true, 120.0f },
         { std::numeric_limits<double>::infinity(), true, 120.0f },
+        { 1.0e300, true, 120.0f },
         { 90.0, false, 120.0f },
     };
 

@@ -1,0 +1,171 @@
+// Cost of processBlock: stereo, 48 kHz, 512-sample blocks.
+//
+// Each case reports `realtime`, seconds of audio processed per second of CPU. At the end the
+// program prints the best and median real-time factor of each case over the repetitions, the
+// ratios of cases measured in this run, and how many stereo frames went through processBlock in
+// all (for instructions per frame under callgrind, see README.md).
+
+#include "parameters/ParameterIds.h"
+#include "support/ProcessorHarness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vandrell;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+long long framesProcessed = 0;
+
+struct Scenario
+{
+    bool playing;
+    double bpm;
+    std::vector<std::pair<const juce::String*, float>> parameters;
+};
+
+void processScenario (benchmark::State& state, const Scenario& scenario)
+{
+    auto harness = std::make_unique<ProcessorHarness> (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(),
+                                                       sampleRate, blockSize);
+    for (const auto& [id, value] : scenario.parameters)
+        harness->set (*id, value);
+
+    // Four seconds of input, looped, as a host would hand over new audio every block.
+    constexpr int inputBlocks = (int) (4.0 * sampleRate) / blockSize;
+    juce::AudioBuffer<float> input (2, inputBlocks * blockSize), buffer (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.5f * std::sin (0.013f * (float) i + (float) ch) * std::sin (0.0002f * (float) i));
+
+    const auto quarterNotesPerBlock = blockSize / (sampleRate * 60.0 / scenario.bpm);
+    double quarterNotes = 0.0;
+    int inputBlock = 0;
+    auto processOneBlock = [&] {
+        if (scenario.playing)
+            harness->play (quarterNotes, scenario.bpm);
+        else
+            harness->stop (scenario.bpm);
+        quarterNotes += quarterNotesPerBlock;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, inputBlock * blockSize, blockSize);
+        inputBlock = (inputBlock + 1) % inputBlocks;
+        harness->process (buffer);
+        framesProcessed += blockSize;
+    };
+
+    // Two seconds first, so that the voices, smoothers and followers are in their running state.
+    for (int block = 0; block < (int) (2.0 * sampleRate) / blockSize; ++block)
+        processOneBlock();
+
+    for (auto _ : state)
+    {
+        processOneBlock();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+const Scenario defaultSettings { false, 120.0, {} };
+
+const Scenario heavySettings { true, 120.0, {
+    { &kParameter_Probability, 100.0f },
+    { &kParameter_Divisions, 32.0f },
+    { &kParameter_Scatter, 100.0f },
+    { &kParameter_Through, 1.0f },
+    { &kParameter_Stereo, 1.0f },
+} };
+
+// The resynchronisation at every playing block moves the clock by up to two pairs: at 1 BPM and
+// rate 8/1 a pair is 184 million samples, at 300 BPM and rate 1/32 it is 300.
+const Scenario slowestGrid { true, 1.0, { { &kParameter_RateN, 8.0f }, { &kParameter_RateD, 1.0f } } };
+const Scenario fastestGrid { true, 300.0, { { &kParameter_RateN, 1.0f }, { &kParameter_RateD, 32.0f } } };
+
+void defaults (benchmark::State& state) { processScenario (state, defaultSettings); }
+void heavy (benchmark::State& state) { processScenario (state, heavySettings); }
+void resyncSlowestGrid (benchmark::State& state) { processScenario (state, slowestGrid); }
+void resyncFastestGrid (benchmark::State& state) { processScenario (state, fastestGrid); }
+
+BENCHMARK (defaults);
+BENCHMARK (heavy);
+BENCHMARK (resyncSlowestGrid);
+BENCHMARK (resyncFastestGrid);
+
+// Prints the console table, then for each case the best and the median real-time factor
+// over the repetitions, and the ratios of median CPU time per block of cases run together.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter (OO_Tabular) {}
+
+    void ReportRuns (const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns (reports);
+        for (const auto& run : reports)
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
+                secondsPerBlock[run.run_name.function_name].push_back (run.cpu_accumulated_time
+                                                                         / (double) run.iterations);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+
+        std::printf ("\nreal-time factor (seconds of audio per second of CPU), best and median of the runs:\n");
+        for (auto& [name, times] : secondsPerBlock)
+        {
+            std::sort (times.begin(), times.end());
+            std::printf ("  %-20s %8.0f %8.0f   (%zu runs)\n", name.c_str(), blockSeconds / times.front(),
+                         blockSeconds / median (name), times.size());
+        }
+
+        printRatio ("heavy / defaults", "heavy", "defaults");
+        printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
+        std::printf ("stereo frames processed: %lld\n", framesProcessed);
+    }
+
+private:
+    static constexpr double blockSeconds = blockSize / sampleRate;
+
+    double median (const std::string& name)
+    {
+        auto values = secondsPerBlock[name];
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    void printRatio (const char* label, const std::string& numerator, const std::string& denominator)
+    {
+        if (secondsPerBlock.count (numerator) != 0 && secondsPerBlock.count (denominator) != 0)
+            std::printf ("ratio of median CPU time per block, %s: %.3f\n", label,
+                         median (numerator) / median (denominator));
+    }
+
+    std::map<std::string, std::vector<double>> secondsPerBlock;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

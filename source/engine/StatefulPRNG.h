@@ -1,0 +1,20 @@
+#pragma once
+
+namespace vandrell
+{
+// Uniform values in 0..1 from the C library's rand, kept at least `minimumDistance` away from
+// the previous accepted value when ten tries allow it.
+class StatefulPRNG
+{
+public:
+    float generateValue();
+
+    void setMinimumDistance (float distance) { minimumDistance = distance; }
+    float getMinimumDistance() const { return minimumDistance; }
+    float getLastValue() const { return lastValue; }
+
+private:
+    float lastValue = 0.0f;
+    float minimumDistance = 0.1f;
+};
+} // namespace vandrell

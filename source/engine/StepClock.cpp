@@ -1,0 +1,117 @@
+#include "engine/StepClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vandrell
+{
+void StepClock::setBlockTiming (float tempo, float ratio, float newSwing)
+{
+    const auto clampedTempo = std::max (tempo, 1.0f);
+    swing = newSwing;
+    pairLength = ((480.0f * sampleRate) * ratio) / clampedTempo;
+    cyclePeriod = pairLength + pairLength;
+}
+
+void StepClock::latchIfPending()
+{
+    if (latchPending)
+    {
+        latchPending = false;
+        firstLength = (double) (swing * pairLength);
+    }
+}
+
+std::int32_t StepClock::step()
+{
+    latchIfPending();
+
+    const std::int32_t subStep = counter >= firstLength ? 1 : 0;
+    currentSubStep = subStep;
+
+    counter += 1.0;
+    if (counter >= (double) pairLength)
+    {
+        counter -= (double) pairLength;
+        latchPending = true;
+    }
+    return subStep;
+}
+
+void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples)
+{
+    // A local copy: the buffers could alias the members, which would keep them in memory.
+    auto clock = *this;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto previous = clock.currentSubStep;
+        const auto subStep = clock.step();
+        subSteps[i] = subStep;
+        triggers[i] = subStep != previous ? 1 : 0;
+    }
+    *this = clock;
+}
+
+void StepClock::restart()
+{
+    latchPending = true;
+    counter = 0.0;
+    currentSubStep = -1;
+}
+
+void StepClock::advance (std::int64_t samples)
+{
+    // Whole pairs, or the rest of one, at a time. Every count here is an integer plus a multiple
+    // of the float pair length's last place, well inside a double's precision, so the sums
+    // match the sample-by-sample ones exactly.
+    const auto pair = (double) pairLength;
+
+    while (samples > 0)
+    {
+        latchIfPending();
+
+        const auto untilPairEnd = std::ceil (pair - counter);
+        const auto pairRemaining = untilPairEnd >= 1.0 ? (std::int64_t) untilPairEnd : std::int64_t { 1 };
+        const auto taken = std::min (samples, pairRemaining);
+
+        currentSubStep = counter + (double) (taken - 1) >= firstLength ? 1 : 0;
+        counter += (double) taken;
+        samples -= taken;
+
+        if (taken == pairRemaining)
+        {
+            counter -= pair;
+            latchPending = true;
+        }
+    }
+}
+
+void StepClock::resynchronise (double samplePosition)
+{
+    restart();
+
+    if (cyclePeriod > 0.0f)
+    {
+        const auto intoCycle = (std::int64_t) std::fmod (samplePosition, (double) cyclePeriod);
+        if (intoCycle > 0)
+            advance (intoCycle);
+    }
+}
+
+double StepClock::hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate)
+{
+    const auto tempo = hostTempo > 0.0 ? hostTempo : 1.0;
+    const auto wholeNote = (double) sampleRate * 240.0 / tempo;
+
+    auto position = quarterNotes * 0.25 * wholeNote;
+    if (position < 0.0)
+    {
+        // One step instead of a whole note at a time: far negative positions must not stall.
+        position = std::fmod (position, wholeNote);
+        if (position < 0.0)
+            position += wholeNote;
+    }
+
+    return std::isfinite (position) ? position : 0.0;
+}
+} // namespace vandrell

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vandrell
+{
+// The swung grid of sub-steps: pairs of two nominal sub-steps, the first taking the fraction
+// `swing` of the pair. Sample counts are kept in double precision, so that pairs longer than
+// 2^24 samples (slow tempos, long rates, high sample rates) still end.
+class StepClock
+{
+public:
+    void prepare (float newSampleRate) { sampleRate = newSampleRate; }
+
+    // The block's swing and pair length, ((480 × fs) × ratio) / tempo samples.
+    void setBlockTiming (float tempo, float ratio, float newSwing);
+
+    // Fills one sub-step (0 or 1) per sample, and 1 in `triggers` where the sub-step changes.
+    void run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples);
+
+    // One sample of the clock; returns its sub-step.
+    std::int32_t step();
+
+    // Restarts at the beginning of a pair, then moves on to the sample position's place in the
+    // cycle of two pairs, using the timing of the last block.
+    void resynchronise (double samplePosition);
+
+    void restart();
+
+    // Does what `samples` calls of step() would do, in time independent of `samples`.
+    void advance (std::int64_t samples);
+
+    // The host's musical position in samples at the given tempo, wrapped forward by whole notes
+    // when negative. A tempo of zero or below counts as 1 beat per minute; a position that cannot
+    // be represented counts as 0.
+    static double hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate);
+
+    float getSampleRate() const { return sampleRate; }
+    double getCounter() const { return counter; }
+    float getPairLength() const { return pairLength; }
+    double getFirstLength() const { return firstLength; }
+    std::int32_t getCurrentSubStep() const { return currentSubStep; }
+    bool isLatchPending() const { return latchPending; }
+    float getCyclePeriod() const { return cyclePeriod; }
+
+private:
+    void latchIfPending();
+
+    float sampleRate = 0.0f;
+    float swing = 0.5f;
+    double counter = 0.0;
+    float pairLength = 0.0f;
+    double firstLength = 0.0;
+    std::int32_t currentSubStep = 0;
+    bool latchPending = false;
+    float cyclePeriod = 0.0f;
+};
+} // namespace vandrell

@@ -1,0 +1,98 @@
+#include "support/AllocationCounter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace
+{
+struct Counts
+{
+    std::size_t allocations, frees, locks;
+};
+
+Counts countDuring (const std::function<void()>& action)
+{
+    const AllocationCounter counter;
+    action();
+    return { counter.allocations(), counter.frees(), counter.locks() };
+}
+
+volatile int sink = 0;
+} // namespace
+
+TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        Counts expected;
+    };
+
+    std::mutex standardMutex;
+    juce::CriticalSection juceLock;
+
+    const Case cases[] = {
+        { "operator new and delete", [] { int* volatile p = new int (3); delete p; }, { 1, 1, 0 } },
+        { "array new and delete", [] { int* volatile p = new int[64]; delete[] p; }, { 1, 1, 0 } },
+        { "malloc and free", [] { void* volatile p = std::malloc (32); std::free (p); }, { 1, 1, 0 } },
+        { "calloc, realloc, free", [] {
+              void* volatile p = std::calloc (4, 8);
+              p = std::realloc (p, 4096);
+              std::free (p);
+          }, { 2, 1, 0 } },
+        { "aligned_alloc", [] { void* volatile p = std::aligned_alloc (64, 128); std::free (p); }, { 1, 1, 0 } },
+        { "strdup inside the C library", [] { char* volatile p = strdup ("repeat"); std::free (p); }, { 1, 1, 0 } },
+        { "std::string inside the C++ library", [] { std::string s (100, 'x'); sink = s[3]; }, { 1, 1, 0 } },
+        { "juce::HeapBlock", [] { juce::HeapBlock<float> block (256, true); sink = (int) block[0]; }, { 1, 1, 0 } },
+        { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (standardMutex); }, { 0, 0, 1 } },
+        { "juce::CriticalSection", [&] { const juce::ScopedLock lock (juceLock); }, { 0, 0, 1 } },
+        { "arithmetic only", [] { sink = sink * 3 + 1; }, { 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto counts = countDuring (c.action);
+        EXPECT_EQ (counts.allocations, c.expected.allocations);
+        EXPECT_EQ (counts.frees, c.expected.frees);
+        EXPECT_EQ (counts.locks, c.expected.locks);
+    }
+}
+
+TEST (AllocationCounter, IgnoresOtherThreads)
+{
+    std::atomic<int> stage { 0 };
+    std::thread other ([&] {
+        while (stage.load() != 1)
+            std::this_thread::yield();
+        std::mutex m;
+        const std::lock_guard<std::mutex> lock (m);
+        int* volatile p = new int (5);
+        delete p;
+        stage.store (2);
+    });
+
+    Counts counts {};
+    {
+        const AllocationCounter counter;
+        stage.store (1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        counts = { counter.allocations(), counter.frees(), counter.locks() };
+    }
+    other.join();
+
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
+    EXPECT_EQ (counts.locks, 0u);
+}

@@ -1,0 +1,272 @@
+#include "engine/StepClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using vandrell::StepClock;
+
+namespace
+{
+struct Trigger
+{
+    long long sample;
+    int subStep;
+    bool operator== (const Trigger& other) const { return sample == other.sample && subStep == other.subStep; }
+};
+
+std::ostream& operator<< (std::ostream& os, const Trigger& t) { return os << "{" << t.sample << ", " << t.subStep << "}"; }
+
+// Runs the clock block by block and lists the samples where a sub-step begins.
+struct ClockRunner
+{
+    StepClock clock;
+    long long elapsed = 0;
+    std::vector<Trigger> triggers;
+
+    explicit ClockRunner (float sampleRate) { clock.prepare (sampleRate); }
+
+    void run (long long numSamples, float tempo, float ratio, float swing, int blockSize = 4096)
+    {
+        std::vector<std::int32_t> subSteps ((size_t) blockSize), starts ((size_t) blockSize);
+        while (numSamples > 0)
+        {
+            const auto n = (int) std::min<long long> (blockSize, numSamples);
+            clock.setBlockTiming (tempo, ratio, swing);
+            clock.run (subSteps.data(), starts.data(), n);
+            for (int i = 0; i < n; ++i)
+                if (starts[(size_t) i] != 0)
+                    triggers.push_back ({ elapsed + i, subSteps[(size_t) i] });
+            elapsed += n;
+            numSamples -= n;
+        }
+    }
+};
+
+void expectSameState (const StepClock& a, const StepClock& b)
+{
+    EXPECT_EQ (a.getCounter(), b.getCounter());
+    EXPECT_EQ (a.getFirstLength(), b.getFirstLength());
+    EXPECT_EQ (a.isLatchPending(), b.isLatchPending());
+    EXPECT_EQ (a.getCurrentSubStep(), b.getCurrentSubStep());
+}
+} // namespace
+
+TEST (StepClock, PairAndSubStepLengthsFromTempoRateAndSwing)
+{
+    struct Case { float swing; std::vector<Trigger> expected; };
+    // Rate 1/16 at 120 BPM and 48 kHz: 12000-sample pairs. The very first pair has no latched
+    // first length yet, so all of it is sub-step 1.
+    const Case cases[] = {
+        { 0.5f, { { 0, 1 }, { 12000, 0 }, { 18000, 1 }, { 24000, 0 }, { 30000, 1 } } },
+        { 0.25f, { { 0, 1 }, { 12000, 0 }, { 15000, 1 }, { 24000, 0 }, { 27000, 1 } } },
+        { 0.75f, { { 0, 1 }, { 12000, 0 }, { 21000, 1 }, { 24000, 0 }, { 33000, 1 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.swing);
+        ClockRunner runner (48000.0f);
+        runner.run (36000, 120.0f, 1.0f / 16.0f, c.swing, 512);
+        EXPECT_EQ (runner.clock.getPairLength(), 12000.0f);
+        EXPECT_EQ (runner.clock.getCyclePeriod(), 24000.0f);
+        EXPECT_EQ (runner.triggers, c.expected);
+    }
+}
+
+TEST (StepClock, SwingChangesAtTheNextPairStart)
+{
+    ClockRunner runner (48000.0f);
+    runner.run (12100, 120.0f, 1.0f / 16.0f, 0.5f);
+    runner.run (24000, 120.0f, 1.0f / 16.0f, 0.75f);
+
+    const std::vector<Trigger> expected { { 0, 1 }, { 12000, 0 }, { 18000, 1 }, { 24000, 0 }, { 33000, 1 }, { 36000, 0 } };
+    EXPECT_EQ (runner.triggers, expected);
+}
+
+TEST (StepClock, TempoChangeMovesThePairEndAtOnceAndKeepsTheLatchedFirstLength)
+{
+    ClockRunner runner (48000.0f);
+    runner.run (12100, 120.0f, 1.0f / 16.0f, 0.5f);
+    runner.run (40000, 60.0f, 1.0f / 16.0f, 0.5f);
+
+    // The pair begun at 12000 keeps its first length of 6000 but now lasts 24000 samples.
+    const std::vector<Trigger> expected { { 0, 1 }, { 12000, 0 }, { 18000, 1 }, { 36000, 0 }, { 48000, 1 } };
+    EXPECT_EQ (runner.triggers, expected);
+}
+
+// A float counter stops at 2^24 samples; rate 1/1 at 5 BPM and 192 kHz is an 18 432 000-sample pair.
+TEST (StepClock, PairsLongerThanTwoToTheTwentyFourSamplesEnd)
+{
+    ClockRunner runner (192000.0f);
+    runner.run (18432000LL + 9216000LL + 1, 5.0f, 1.0f, 0.5f, 65536);
+
+    ASSERT_EQ (runner.clock.getPairLength(), 18432000.0f);
+    const std::vector<Trigger> expected { { 0, 1 }, { 18432000, 0 }, { 27648000, 1 } };
+    EXPECT_EQ (runner.triggers, expected);
+}
+
+TEST (StepClock, ClosedFormAdvanceMatchesSteppingSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        float sampleRate, tempo, ratio, swing;
+        float newTempo, newSwing; // the timing the resync advances with
+        long long samples;
+    };
+
+    const Case cases[] = {
+        { "inside the first sub-step", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 100 },
+        { "one before the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 5999 },
+        { "on the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 6000 },
+        { "one after the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 6001 },
+        { "one before the pair boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 11999 },
+        { "on the pair boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 12000 },
+        { "into the second pair", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 18005 },
+        { "last sample of the cycle", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 23999 },
+        { "fractional pair length", 44100.0f, 97.3f, 3.0f / 7.0f, 0.61f, 97.3f, 0.61f, 70000 },
+        { "fractional, on a boundary", 44100.0f, 133.0f, 1.0f / 3.0f, 0.5f, 133.0f, 0.5f, 31834 },
+        { "after a swing change", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.27f, 15000 },
+        { "after a tempo change", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 171.5f, 0.5f, 13000 },
+        { "after both changes, fractional", 96000.0f, 88.0f, 5.0f / 32.0f, 0.4f, 141.1f, 0.66f, 40000 },
+        { "short pairs", 8000.0f, 999.0f, 1.0f / 32.0f, 0.75f, 999.0f, 0.75f, 7 },
+        { "pair longer than 2^24 samples", 192000.0f, 5.0f, 1.0f, 0.5f, 4.7f, 0.55f, 25000000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRunner runner (c.sampleRate);
+        runner.run (1000, c.tempo, c.ratio, c.swing);
+
+        auto closedForm = runner.clock;
+        auto stepped = runner.clock;
+        for (auto* clock : { &closedForm, &stepped })
+        {
+            clock->setBlockTiming (c.newTempo, c.ratio, c.newSwing);
+            clock->restart();
+        }
+
+        closedForm.advance (c.samples);
+        for (long long i = 0; i < c.samples; ++i)
+            stepped.step();
+
+        expectSameState (closedForm, stepped);
+
+        // Both go on identically.
+        std::vector<std::int32_t> subA (4096), subB (4096), startA (4096), startB (4096);
+        closedForm.run (subA.data(), startA.data(), 4096);
+        stepped.run (subB.data(), startB.data(), 4096);
+        EXPECT_EQ (subA, subB);
+        EXPECT_EQ (startA, startB);
+    }
+}
+
+TEST (StepClock, AdvanceInPiecesEqualsOneAdvance)
+{
+    ClockRunner runner (44100.0f);
+    runner.run (500, 97.3f, 3.0f / 7.0f, 0.61f);
+
+    auto whole = runner.clock, pieces = runner.clock;
+    whole.restart();
+    pieces.restart();
+    whole.advance (123457);
+    for (const auto piece : { 1, 10000, 33333, 2, 80121 })
+        pieces.advance (piece);
+
+    expectSameState (whole, pieces);
+}
+
+TEST (StepClock, ResynchronisationContinuesTheSubStepOrTriggersOnItsBoundary)
+{
+    struct Case { double position; Trigger firstTrigger; };
+    // 12000-sample pairs of two 6000-sample sub-steps; the cycle is two pairs.
+    const Case cases[] = {
+        { 0.0, { 0, 0 } },         // start of a cycle
+        { 3000.0, { 3000, 1 } },   // inside sub-step 0: no trigger until its end
+        { 6000.0, { 0, 1 } },      // on the boundary to sub-step 1
+        { 9000.5, { 3000, 0 } },   // inside sub-step 1, the fraction dropped
+        { 12000.0, { 0, 0 } },     // start of the cycle's second pair
+        { 23999.0, { 1, 0 } },     // last sample of the cycle
+        { 24000.0, { 0, 0 } },     // a whole cycle later
+        { 24000.0 * 1000.0 + 7000.0, { 5000, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        ClockRunner runner (48000.0f);
+        runner.run (777, 120.0f, 1.0f / 16.0f, 0.5f);
+        runner.triggers.clear();
+        runner.elapsed = 0;
+
+        runner.clock.resynchronise (c.position);
+        runner.run (12000, 120.0f, 1.0f / 16.0f, 0.5f);
+        ASSERT_FALSE (runner.triggers.empty());
+        EXPECT_EQ (runner.triggers.front(), c.firstTrigger);
+    }
+}
+
+TEST (StepClock, ResynchronisationBeforeAnyBlockRestartsAtAPairStart)
+{
+    StepClock clock;
+    clock.prepare (48000.0f);
+    clock.resynchronise (5000.0);
+    EXPECT_EQ (clock.getCurrentSubStep(), -1);
+    EXPECT_EQ (clock.getCounter(), 0.0);
+    EXPECT_TRUE (clock.isLatchPending());
+}
+
+TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case { double quarterNotes, tempo; double expected; };
+    // At 48 kHz and 120 BPM a whole note is 96000 samples.
+    const Case cases[] = {
+        { 0.0, 120.0, 0.0 },
+        { 1.0, 120.0, 24000.0 },
+        { 10.5, 120.0, 252000.0 },
+        { -1.0, 120.0, 72000.0 },
+        { -4.0, 120.0, 0.0 },
+        { -9.0, 120.0, 72000.0 },
+        { -1234567890123.3, 120.0, std::fmod (-1234567890123.3 * 0.25 * 96000.0, 96000.0) + 96000.0 },
+        { 1.0, 0.0, 2880000.0 },       // no tempo: 1 BPM
+        { 1.0, -30.0, 2880000.0 },
+        { 1.0e306, 120.0, 0.0 },       // beyond a double once in samples
+        { 1.0, 1.0e-310, 0.0 },        // a whole note longer than a double holds
+        { -inf, 120.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.quarterNotes) + " quarter notes at " + std::to_string (c.tempo));
+        const auto position = StepClock::hostSamplePosition (c.quarterNotes, c.tempo, 48000.0f);
+        EXPECT_EQ (position, c.expected);
+        EXPECT_GE (position, 0.0);
+    }
+}
+
+// Wrapping one whole note at a time rounds at every step; up to two whole notes of pre-roll
+// both ways give the same double, beyond that they differ in the last places only.
+TEST (StepClock, HostSamplePositionMatchesWrappingOneWholeNoteAtATime)
+{
+    for (const auto quarterNotes : { -0.001, -0.5, -3.7, -4.0, -7.99, -8.0, -13.25, -40.9, -100.3 })
+    {
+        for (const auto tempo : { 120.0, 97.31, 1.0 })
+        {
+            const auto wholeNote = 44100.0 * 240.0 / tempo;
+            auto expected = quarterNotes * 0.25 * wholeNote;
+            while (expected < 0.0)
+                expected += wholeNote;
+
+            const auto position = StepClock::hostSamplePosition (quarterNotes, tempo, 44100.0f);
+            if (quarterNotes >= -8.0)
+                EXPECT_EQ (position, expected) << quarterNotes << " at " << tempo;
+            else
+                EXPECT_NEAR (position, expected, 1.0e-6) << quarterNotes << " at " << tempo;
+        }
+    }
+}

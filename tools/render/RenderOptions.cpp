@@ -1,0 +1,105 @@
+#include "RenderOptions.h"
+
+const char* const renderUsage =
+    "usage: quobble-render [options] OUTPUT.wav\n"
+    "  --input FILE.wav       process this file instead of the built-in test signal\n"
+    "  --seconds S            length of the built-in signal (default 8)\n"
+    "  --tempo BPM            host tempo while playing (default 120)\n"
+    "  --sample-rate HZ       rate of the built-in signal (default 48000)\n"
+    "  --block N              host block size (default 512)\n"
+    "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
+    "  --seed N               make the random choices repeatable\n"
+    "  --plot FILE.png        also draw input and output waveforms\n";
+
+namespace
+{
+std::optional<double> numberFrom (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return {};
+    const auto value = trimmed.getDoubleValue();
+    if (! std::isfinite (value))
+        return {};
+    return value;
+}
+} // namespace
+
+std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    juce::String outputPath;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (! argument.startsWith ("--"))
+        {
+            if (outputPath.isNotEmpty())
+                return { {}, "more than one output file given: " + outputPath + ", " + argument };
+            outputPath = argument;
+            continue;
+        }
+
+        if (i + 1 >= arguments.size())
+            return { {}, argument + " needs a value" };
+        const auto value = arguments[++i];
+        const auto number = numberFrom (value);
+
+        auto requirePositive = [&] (double& target) -> juce::String
+        {
+            if (! number.has_value() || *number <= 0.0)
+                return argument + " needs a positive number, not '" + value + "'";
+            target = *number;
+            return {};
+        };
+
+        juce::String error;
+        if (argument == "--input")
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--plot")
+            options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--seconds")
+            error = requirePositive (options.seconds);
+        else if (argument == "--tempo")
+            error = requirePositive (options.tempo);
+        else if (argument == "--sample-rate")
+            error = requirePositive (options.sampleRate);
+        else if (argument == "--block")
+        {
+            double block = 0.0;
+            error = requirePositive (block);
+            if (error.isEmpty() && (block != std::floor (block) || block > 65536.0))
+                error = "--block needs a whole number of samples up to 65536, not '" + value + "'";
+            options.blockSize = (int) block;
+        }
+        else if (argument == "--seed")
+        {
+            if (! number.has_value() || *number < 0.0 || *number != std::floor (*number) || *number > 4294967295.0)
+                error = "--seed needs a whole number from 0 to 4294967295, not '" + value + "'";
+            else
+                options.seed = (unsigned int) *number;
+        }
+        else if (argument == "--set")
+        {
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto parameterValue = numberFrom (value.fromFirstOccurrenceOf ("=", false, false));
+            if (id.isEmpty() || ! value.contains ("=") || ! parameterValue.has_value())
+                error = "--set needs ID=NUMBER, not '" + value + "'";
+            else
+                options.parameterValues.emplace_back (id, (float) *parameterValue);
+        }
+        else
+            error = "unknown option " + argument;
+
+        if (error.isNotEmpty())
+            return { {}, error };
+    }
+
+    if (outputPath.isEmpty())
+        return { {}, "no output file given" };
+
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
+    return { options, {} };
+}

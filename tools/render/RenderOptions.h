@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What one run of the render tool is asked to do, parsed from its command line.
+struct RenderOptions
+{
+    juce::File output;
+    juce::File plot;                  // empty: no plot
+    juce::File input;                 // empty: the built-in test signal
+    double seconds = 8.0;
+    double tempo = 120.0;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    std::optional<unsigned int> seed; // seeds the C library's generator for a repeatable render
+    std::vector<std::pair<juce::String, float>> parameterValues;
+};
+
+// Parses the arguments (without the program name). Returns the options, or an error text.
+std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments);
+
+extern const char* const renderUsage;
