@@ -4,6 +4,7 @@
 #include "engine/ScatterPan.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
+#include "parameters/StateFormat.h"
 #include "plugin/ProductIdentity.h"
 
 #include <cmath>
@@ -35,7 +36,8 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr)
+      parameters (*this, nullptr),
+      presetManager (parameters)
 {
     addPluginParameters (parameters);
 
@@ -418,12 +420,20 @@ void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&
 
 void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ignoreUnused (destData);
+    writeHostState (parameters, presetManager.getPresetPath(), destData);
 }
 
 void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused (data, sizeInBytes);
+    const auto state = readHostState (data, sizeInBytes);
+    if (! state.has_value())
+        return;
+
+    if (state->parameterTree.isValid())
+        parameters.replaceState (state->parameterTree);
+
+    if (state->presetPath.isNotEmpty())
+        presetManager.setPresetPath (state->presetPath);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

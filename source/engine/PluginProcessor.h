@@ -9,6 +9,8 @@
 #include "engine/StatefulPRNG.h"
 #include "engine/StepClock.h"
 #include "engine/WorkBuffers.h"
+#include "parameters/PreferenceManager.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,6 +79,8 @@ public:
     std::array<std::atomic<float>, kDisplayLength> wetLevelHistory;
 
     juce::AudioProcessorValueTreeState parameters;
+    vandrell::PresetManager presetManager;
+    vandrell::PreferenceManager preferenceManager;
 
 private:
     vandrell::HostPosition readHostPosition();

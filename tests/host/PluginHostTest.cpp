@@ -1,12 +1,15 @@
 // Loads the built bundles through JUCE's own plug-in hosting, the way a DAW finds and opens them.
 #include "host/BundlePaths.h"
 
+#if ! JUCE_WINDOWS
+ #include "support/TemporaryHome.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -151,6 +154,10 @@ protected:
         return hostState;
     }
 
+   #if ! JUCE_WINDOWS
+    // Keeps the plug-in's settings and preset folders away from the real home.
+    const TemporaryHome home;
+   #endif
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
@@ -329,6 +336,11 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
         EXPECT_NEAR (second->getParameters()[i]->getValue(), parameters[i]->getValue(), 1.0e-6)
             << parameters[i]->getName (100);
 
+    // Saved again, the restored instance writes the very same state.
+    juce::MemoryBlock restoredState;
+    second->getStateInformation (restoredState);
+    EXPECT_EQ (componentState (restoredState), component);
+
     first->releaseResources();
 }
 
@@ -370,29 +382,23 @@ protected:
         const juce::File bundle (QUOBBLE_LV2_BUNDLE);
         ASSERT_TRUE (bundle.isDirectory());
 
-        // The format loads ~/.lv2 first, and lilv keeps the first bundle with a URI: an installed
-        // copy would hide the one under test.
-        const juce::String home (std::getenv ("HOME"));
-        const auto emptyHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quobble-lv2-home");
-        emptyHome.createDirectory();
-        setenv ("HOME", emptyHome.getFullPathName().toRawUTF8(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        setenv ("HOME", home.toRawUTF8(), 1);
-
-        format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
         juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, QUOBBLE_LV2_URI);
+        format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
         ASSERT_EQ (types.size(), 1);
         description = *types[0];
     }
 
     std::unique_ptr<juce::AudioPluginInstance> create()
     {
-        return instantiate (*format, description);
+        return instantiate (format, description);
     }
 
-    std::unique_ptr<juce::LV2PluginFormat> format;
+    // The format searches ~/.lv2 first and lilv keeps the first bundle of a URI, so an installed
+    // copy would hide the one under test; the plug-in's settings stay away from the real home too.
+    const TemporaryHome home;
+    juce::LV2PluginFormat format;
     juce::PluginDescription description;
 };
 
@@ -457,6 +463,10 @@ TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
     EXPECT_NEAR (parameterNamed (*second, "Rate N")->getValue(), 3.0f / 7.0f, 1.0e-6);
     EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 1.0f);
     EXPECT_EQ (parameterNamed (*second, "Swing")->getValue(), 0.5f);
+
+    juce::MemoryBlock restoredState;
+    second->getStateInformation (restoredState);
+    EXPECT_EQ (restoredState, state);
 
     first->releaseResources();
     second->releaseResources();

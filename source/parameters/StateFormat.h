@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+
+namespace vandrell
+{
+// The state document is the XML behind both the host's state blob and the preset files: a root
+// element named after the maker that holds the parameter tree as its child.
+const juce::Identifier kPresetPathAttribute { "presetPath" };
+
+// A new state document without attributes, holding an up-to-date copy of the parameter tree in which
+// every parameter has its value.
+std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters);
+
+// Nothing unless the bytes are valid UTF-8 text of a well-formed XML document.
+std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int sizeInBytes);
+
+// The root tag is compared case-sensitively.
+bool isStateDocument (const juce::XmlElement& element);
+
+// The document's first parameter tree, ready for AudioProcessorValueTreeState::replaceState, or an
+// invalid tree when there is none. A value that is not a finite number counts as absent, so that
+// parameter returns to its default instead of carrying NaN or infinity into the engine.
+juce::ValueTree findParameterTree (const juce::XmlElement& document);
+
+// What a host state blob restores; an invalid tree leaves the parameters as they are and an empty
+// path keeps the current preset.
+struct HostState
+{
+    juce::ValueTree parameterTree;
+    juce::String presetPath;
+};
+
+void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath,
+                     juce::MemoryBlock& destination);
+
+// Nothing unless the block holds a state document of this plug-in in the binary XML envelope.
+std::optional<HostState> readHostState (const void* data, int sizeInBytes);
+} // namespace vandrell

@@ -1,0 +1,106 @@
+#include "presets/PresetManager.h"
+
+#include "presets/PresetFormat.h"
+
+namespace vandrell
+{
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersToUse)
+    : parameters (parametersToUse),
+      presetPath (kDefaultPresetPath)
+{
+}
+
+PresetManager::~PresetManager() = default;
+
+juce::Array<juce::File> PresetManager::getPresetList() const
+{
+    // Hidden files are listed too. JUCE's directory scan on Linux ignores the case of the wildcard, so
+    // the names are matched again by the platform's own rule: "Default.QP" is no preset on Linux.
+    auto files = juce::File (getPresetPath()).getParentDirectory().findChildFiles (juce::File::findFiles, false, kPresetExtension);
+    files.removeIf ([] (const juce::File& file) {
+        return ! file.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive());
+    });
+    return files;
+}
+
+void PresetManager::loadPreset (juce::File file)
+{
+    const auto reading = readPresetFile (file);
+
+    if (reading.belongsToAnotherProduct)
+    {
+        showAlertForPreset (file.getFileNameWithoutExtension());
+        return;
+    }
+
+    if (! reading.parameterTree.isValid())
+        return;
+
+    parameters.replaceState (reading.parameterTree);
+    setPresetPath (file.getFullPathName());
+}
+
+void PresetManager::savePreset (juce::File file)
+{
+    if (writePresetFile (parameters, file))
+        setPresetPath (file.getFullPathName());
+}
+
+void PresetManager::loadNextPreset()
+{
+    stepPreset (1);
+}
+
+void PresetManager::loadPreviousPreset()
+{
+    stepPreset (-1);
+}
+
+void PresetManager::stepPreset (int offset)
+{
+    // Rebuilt on every step, so files added or removed in the meantime are seen at once.
+    auto list = getPresetList();
+    list.sort();
+
+    const auto index = list.indexOf (juce::File (getPresetPath()));
+    if (index < 0)
+    {
+        loadPreset (juce::File (kDefaultPresetPath));
+        return;
+    }
+
+    const auto size = list.size();
+    loadPreset (list[(index + offset + size) % size]);
+}
+
+void PresetManager::showAlertForPreset (const juce::String& presetName)
+{
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle (kManufacturer + " " + kProductName)
+                             .withMessage ("Unable to read data from preset \"" + presetName
+                                           + "\": incompatible format. Please remove this file from the preset folder.")
+                             .withButton (juce::translate ("OK"));
+    juce::NativeMessageBox::showAsync (options, static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+}
+
+juce::String PresetManager::getPresetPath() const
+{
+    const juce::ScopedLock lock (presetPathLock);
+    return presetPath;
+}
+
+void PresetManager::setPresetPath (const juce::String& newPath)
+{
+    {
+        const juce::ScopedLock lock (presetPathLock);
+        presetPath = newPath;
+    }
+    sendChangeMessage();
+}
+
+juce::String PresetManager::getPresetName() const
+{
+    return juce::File (getPresetPath()).getFileNameWithoutExtension();
+}
+} // namespace vandrell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vandrell
+{
+// Stores and recalls the whole parameter state as preset files, knows the current preset by its
+// path, steps through the presets of its folder and tells listeners whenever the current preset
+// changes. Everything but the preset path runs on the message thread.
+class PresetManager : public juce::ChangeBroadcaster
+{
+public:
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parametersToUse);
+    ~PresetManager() override;
+
+    // The preset files in the current preset's folder, in no defined order.
+    juce::Array<juce::File> getPresetList() const;
+
+    void loadPreset (juce::File file);
+    void savePreset (juce::File file);
+    void loadNextPreset();
+    void loadPreviousPreset();
+    void showAlertForPreset (const juce::String& presetName);
+
+    // Hosts save and restore the state on threads of their own, so the path is guarded.
+    juce::String getPresetPath() const;
+    void setPresetPath (const juce::String& newPath);
+    juce::String getPresetName() const;
+
+private:
+    void stepPreset (int offset);
+
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::String presetPath;
+    mutable juce::CriticalSection presetPathLock;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+} // namespace vandrell

@@ -1,0 +1,270 @@
+#include "engine/PluginProcessor.h"
+#include "support/ParameterValues.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String currentPath { "/presets/User/Current.qp" };
+
+juce::MemoryBlock blobWithLength (const std::string& magic, int declaredLength, const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write (magic.data(), 4);
+    out.writeInt (declaredLength);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock blobOfBytes (const std::string& text)
+{
+    return blobWithLength ("VC2!", (int) text.size(), text);
+}
+
+juce::MemoryBlock blob (const juce::String& text)
+{
+    return blobOfBytes (text.toStdString());
+}
+
+// The text with its first "#" replaced by a byte that cannot start a UTF-8 character.
+std::string withInvalidByte (const juce::String& text)
+{
+    auto bytes = text.toStdString();
+    bytes[bytes.find ('#')] = '\xff';
+    return bytes;
+}
+
+juce::String document (const juce::String& rootAttributes, const juce::String& parameterElements)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell" + rootAttributes + "><Parameters>"
+           + parameterElements + "</Parameters></Vandrell>";
+}
+
+void restore (VandrellTemplateAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A processor whose every parameter and preset path differ from a new instance's.
+struct ChangedProcessor
+{
+    ChangedProcessor()
+    {
+        setParameterValues (processor.parameters, otherParameterValues());
+        processor.presetManager.setPresetPath (currentPath);
+        processor.presetManager.dispatchPendingMessages();
+    }
+
+    VandrellTemplateAudioProcessor processor;
+};
+} // namespace
+
+TEST (PluginState, NewInstanceWritesTheExactBlob)
+{
+    VandrellTemplateAudioProcessor processor;
+    juce::MemoryBlock block;
+    block.append ("left over", 9);
+    processor.getStateInformation (block);
+
+    const juce::String expectedText =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+        "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\"><Parameters>"
+        "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
+        "<PARAM id=\"Probability\" value=\"100.0\"/><PARAM id=\"RateDenominator\" value=\"16.0\"/>"
+        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"0.0\"/>"
+        "<PARAM id=\"Stereo\" value=\"0.0\"/><PARAM id=\"Swing\" value=\"50.0\"/>"
+        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"0.0\"/></Parameters></Vandrell>";
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_EQ (block.getSize(), expectedText.getNumBytesAsUTF8() + 9);
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9), expectedText);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+}
+
+TEST (PluginState, RoundTripRestoresEveryValueAndThePathInANewInstance)
+{
+    ChangedProcessor source;
+    juce::MemoryBlock block;
+    source.processor.getStateInformation (block);
+
+    VandrellTemplateAudioProcessor restored;
+    ChangeCounter changes (restored.presetManager);
+    restore (restored, block);
+
+    EXPECT_EQ (readParameterValues (restored.parameters), otherParameterValues());
+    EXPECT_EQ (restored.presetManager.getPresetPath(), currentPath);
+    EXPECT_EQ (changes.count(), 1);
+}
+
+TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
+{
+    const auto valid = document (" presetPath=\"/elsewhere/Other#.qp\"", "<PARAM id=\"Swing\" value=\"30\"/>");
+    const auto cut = valid.substring (0, valid.length() / 2);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock ("VC2!\x01\0\0\0", 8) },
+        { "other magic", blobWithLength ("VC2?", (int) valid.getNumBytesAsUTF8(), valid.toStdString()) },
+        { "length zero", blobWithLength ("VC2!", 0, valid.toStdString()) },
+        { "negative length", blobWithLength ("VC2!", -20, valid.toStdString()) },
+        { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
+        { "not XML", blob ("Vandrell presetPath=/elsewhere/Other.qp Swing=30") },
+        { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
+        { "attribute given twice", blob (valid.replace ("value=\"30\"", "value=\"30\" value=\"70\"")) },
+        { "processing instruction inside", blob (valid.replace ("<Parameters>", "<?pi?>text<Parameters>")) },
+        { "processing instruction before the declaration", blob ("<?pi?>" + valid) },
+        { "document type", blob (valid.replace ("?> <Vandrell", "?> <!DOCTYPE Vandrell> <Vandrell")) },
+        { "root in other letter case", blob (valid.replace ("Vandrell", "vandrell")) },
+        { "other root", blob (valid.replace ("Vandrell", "Quobble")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChangedProcessor target;
+        ChangeCounter changes (target.processor.presetManager);
+        restore (target.processor, c.block);
+
+        EXPECT_EQ (readParameterValues (target.processor.parameters), otherParameterValues());
+        EXPECT_EQ (target.processor.presetManager.getPresetPath(), currentPath);
+        EXPECT_EQ (changes.count(), 0);
+    }
+}
+
+TEST (PluginState, RestoreAppliesTheDocumentAsGiven)
+{
+    const auto defaults = defaultParameterValues();
+    const auto other = otherParameterValues();
+    const auto with = [] (ParameterValues values, std::initializer_list<ParameterValues::value_type> changes) {
+        for (const auto& [id, value] : changes)
+            values[id] = value;
+        return values;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        ParameterValues expectedValues;
+        juce::String expectedPath;
+    } cases[] = {
+        { "only Rate N: the rest return to their defaults",
+          blob (document ({}, "<PARAM id=\"RateNumerator\" value=\"4\"/>")),
+          with (defaults, { { "RateNumerator", 4.0f } }), currentPath },
+        { "values out of range are limited",
+          blob (document ({}, "<PARAM id=\"Swing\" value=\"90\"/><PARAM id=\"Probability\" value=\"-5\"/>"
+                              "<PARAM id=\"Divisions\" value=\"40\"/><PARAM id=\"Scatter\" value=\"12.25\"/>")),
+          with (defaults, { { "Swing", 75.0f }, { "Probability", 0.0f }, { "Divisions", 32.0f }, { "Scatter", 12.25f } }),
+          currentPath },
+        { "Swing below its range", blob (document ({}, "<PARAM id=\"Swing\" value=\"10\"/>")),
+          with (defaults, { { "Swing", 25.0f } }), currentPath },
+        { "no parameter tree: only the path changes",
+          blob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell presetPath=\"/elsewhere/Other.qp\"/>"),
+          other, "/elsewhere/Other.qp" },
+        { "empty path keeps the current one",
+          blob (document (" presetPath=\"\"", "<PARAM id=\"Sync\" value=\"1\"/>")),
+          with (defaults, { { "Sync", 1.0f } }), currentPath },
+        { "unknown parameters and attributes are ignored",
+          blob (document (" colour=\"red\" presetPath=\"/p/Q.qp\"",
+                          "<PARAM id=\"Wobble\" value=\"3\"/><PARAM id=\"Stereo\" value=\"1\"/>")),
+          with (defaults, { { "Stereo", 1.0f } }), "/p/Q.qp" },
+        { "version 1.0.0 is not consulted",
+          blob (document (" version=\"1.0.0\"", "<PARAM id=\"Divisions\" value=\"3\"/>")),
+          with (defaults, { { "Divisions", 3.0f } }), currentPath },
+        { "version 1.0.1 is not consulted",
+          blob (document (" version=\"1.0.1\"", "<PARAM id=\"Divisions\" value=\"3\"/>")),
+          with (defaults, { { "Divisions", 3.0f } }), currentPath },
+        { "a declared length beyond the block is cut to the bytes present",
+          blobWithLength ("VC2!", 100000, document ({}, "<PARAM id=\"Through\" value=\"1\"/>").toStdString()),
+          with (defaults, { { "Through", 1.0f } }), currentPath },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChangedProcessor target;
+        restore (target.processor, c.block);
+
+        EXPECT_EQ (readParameterValues (target.processor.parameters), c.expectedValues);
+        EXPECT_EQ (target.processor.presetManager.getPresetPath(), c.expectedPath);
+    }
+}
+
+TEST (PluginState, AfterAPartialRestoreTheSavedStateStatesEveryValueAndKeepsUnknownOnes)
+{
+    VandrellTemplateAudioProcessor processor;
+    restore (processor, blob (document ({}, "<PARAM id=\"Wobble\" value=\"3\"/><PARAM id=\"Sync\" value=\"0\"/>")));
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (saved, nullptr);
+    const auto* tree = saved->getChildByName ("Parameters");
+    ASSERT_NE (tree, nullptr);
+    ASSERT_EQ (tree->getNumChildElements(), 11);
+
+    ParameterValues written;
+    for (const auto* element : tree->getChildIterator())
+        if (element->getStringAttribute ("id") != "Wobble")
+            written[element->getStringAttribute ("id").toStdString()] = (float) element->getDoubleAttribute ("value", -1.0);
+    EXPECT_EQ (written, defaultParameterValues());
+    EXPECT_EQ (tree->getChildByAttribute ("id", "Wobble")->getStringAttribute ("value"), "3");
+}
+
+TEST (PluginState, APresetFileInTheEnvelopeIsAcceptedAndKeepsThePath)
+{
+    TemporaryHome home;
+    const auto presetFile = home.getFolder().getChildFile ("Saved.qp");
+    {
+        VandrellTemplateAudioProcessor author;
+        setParameterValues (author.parameters, otherParameterValues());
+        author.presetManager.savePreset (presetFile);
+    }
+    ASSERT_TRUE (presetFile.existsAsFile());
+
+    VandrellTemplateAudioProcessor processor;
+    processor.presetManager.setPresetPath (currentPath);
+    restore (processor, blob (presetFile.loadFileAsString()));
+
+    EXPECT_EQ (readParameterValues (processor.parameters), otherParameterValues());
+    EXPECT_EQ (processor.presetManager.getPresetPath(), currentPath);
+}
+
+// Decision: a value that is not a finite number counts as absent, so the parameter returns to its
+// default, both in a host state and in a preset file.
+TEST (PluginState, NonFiniteValuesCountAsAbsentInStatesAndPresets)
+{
+    TemporaryHome home;
+    const auto presetFile = home.getFolder().getChildFile ("Odd.qp");
+    auto expected = defaultParameterValues();
+    expected["RateNumerator"] = 4.0f;
+
+    for (const auto* text : { "nan", "-nan", "inf", "-inf", "1e999", "-1e999", "1e300" })
+    {
+        SCOPED_TRACE (text);
+        const auto elements = juce::String ("<PARAM id=\"RateNumerator\" value=\"4\"/>")
+                              + "<PARAM id=\"Swing\" value=\"" + text + "\"/>"
+                              + "<PARAM id=\"Divisions\" value=\"" + text + "\"/>"
+                              + "<PARAM id=\"DryWetMix\" value=\"" + text + "\"/>";
+
+        ChangedProcessor fromState;
+        restore (fromState.processor, blob (document ({}, elements)));
+        EXPECT_EQ (readParameterValues (fromState.processor.parameters), expected);
+
+        ASSERT_TRUE (presetFile.replaceWithText (document (" product=\"Quobble v2\"", elements)));
+        ChangedProcessor fromPreset;
+        fromPreset.processor.presetManager.loadPreset (presetFile);
+        EXPECT_EQ (readParameterValues (fromPreset.processor.parameters), expected);
+        EXPECT_EQ (fromPreset.processor.presetManager.getPresetPath(), presetFile.getFullPathName());
+    }
+}
