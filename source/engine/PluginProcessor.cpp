@@ -410,9 +410,10 @@ int VandrellTemplateAudioProcessor::getNumPrograms() { return 1; }
 int VandrellTemplateAudioProcessor::getCurrentProgram() { return 0; }
 void VandrellTemplateAudioProcessor::setCurrentProgram (int) {}
 
-const juce::String VandrellTemplateAudioProcessor::getProgramName (int)
+const juce::String VandrellTemplateAudioProcessor::getProgramName (int index)
 {
-    return {};
+    // VST3 validators reject a program list whose only entry has no name.
+    return index == 0 ? juce::String ("Default") : juce::String();
 }
 
 void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&) {}

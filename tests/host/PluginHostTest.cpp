@@ -1,14 +1,51 @@
 // Loads the built bundles through JUCE's own plug-in hosting, the way a DAW finds and opens them.
-#include "support/TemporaryHome.h"
+#include "host/BundlePaths.h"
+
+#if ! JUCE_WINDOWS
+ #include "support/TemporaryHome.h"
+#endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
-const juce::StringArray expectedParameterNames { "Rate N", "Rate D", "Swing", "Probability", "Through",
-                                                 "Divisions", "Sync", "Stereo", "Scatter", "Dry/Wet Mix" };
+struct TextAt
+{
+    float normalised;
+    const char* text;
+};
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    juce::uint32 vst3Id; // the wrapper's hash of the ID with the top bit cleared
+    int steps;
+    float normalisedDefault;
+    std::vector<TextAt> texts;
+};
+
+constexpr int continuous = 0x7fffffff; // what JUCE's host reports for a parameter without steps
+
+const std::vector<ExpectedParameter> expectedParameters {
+    { "RateNumerator", "Rate N", 0x087ab569, 8, 0.0f, { { 0.0f, "1" }, { 1.0f, "8" } } },
+    { "RateDenominator", "Rate D", 0x66f9e946, 32, 15.0f / 31.0f, { { 0.0f, "1" }, { 15.0f / 31.0f, "16" }, { 1.0f, "32" } } },
+    { "Swing", "Swing", 0x04c94ede, continuous, 0.5f, { { 0.0f, "25.0 %" }, { 0.5f, "50.0 %" }, { 1.0f, "75.0 %" } } },
+    { "Probability", "Probability", 0x167d4015, continuous, 1.0f, { { 0.0f, "0.0 %" }, { 1.0f, "100.0 %" } } },
+    { "Through", "Through", 0x137e22a5, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    { "Divisions", "Divisions", 0x195b0546, 31, 0.2f, { { 0.0f, "2" }, { 0.2f, "8" }, { 1.0f, "32" } } },
+    { "Sync", "Sync", 0x00278ebb, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    { "Stereo", "Stereo", 0x14348418, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    { "Scatter", "Scatter", 0x55225e9e, continuous, 0.0f, { { 0.0f, "0.0 %" }, { 0.333f, "33.3 %" } } },
+    { "DryWetMix", "Dry/Wet Mix", 0x3f804681, continuous, 1.0f, { { 0.25f, "25.0 %" }, { 1.0f, "100.0 %" } } },
+};
+
+constexpr juce::uint32 vst3BypassId = 0x62797073; // 'byps', the wrapper's own bypass parameter
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
                                                         const juce::PluginDescription& description)
@@ -26,92 +63,412 @@ void expectIdentity (const juce::PluginDescription& description)
     EXPECT_FALSE (description.isInstrument);
 }
 
-// What a host saves with its project must come back in a new instance, through the format's own
-// state handling: the new instance then saves the very same state.
-void expectStateSurvivesANewInstance (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+juce::StringArray parameterNames (juce::AudioPluginInstance& instance)
 {
-    const auto stateOf = [] (juce::AudioPluginInstance& instance) {
-        // Parameter changes reach a hosted plug-in with the next block.
-        instance.prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        return state;
-    };
-
-    auto source = instantiate (format, description);
-    auto fresh = instantiate (format, description);
-    auto restored = instantiate (format, description);
-    ASSERT_TRUE (source != nullptr && fresh != nullptr && restored != nullptr);
-
-    for (int i = 0; i < 10; ++i)
-        source->getParameters()[i]->setValueNotifyingHost (0.6f);
-    const auto saved = stateOf (*source);
-    ASSERT_NE (saved, stateOf (*fresh));
-
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (stateOf (*restored), saved);
+    juce::StringArray names;
+    for (auto* parameter : instance.getParameters())
+        names.add (parameter->getName (100));
+    return names;
 }
 
-void expectTenParametersInOrder (juce::AudioPluginInstance& instance)
+juce::AudioBuffer<float> sineBlock (int numChannels, int numSamples)
 {
-    const auto& parameters = instance.getParameters();
-    ASSERT_GE (parameters.size(), 10);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (parameters[i]->getName (100), expectedParameterNames[i]) << "index " << i;
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) (i + 7 * channel)));
+    return buffer;
+}
+
+void processOneBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+
+// The state document of a host state blob: magic "VC2!", the text length n, n bytes of XML and a
+// zero byte. Returns the XML text, or nothing when the block does not start with such a blob.
+juce::String stateDocumentText (const juce::MemoryBlock& block)
+{
+    if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (block.getData()) != 0x21324356)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (block.begin() + 4);
+    if (length == 0 || 8 + length >= block.getSize() || block[8 + length] != 0)
+        return {};
+
+    return juce::String::fromUTF8 (block.begin() + 8, (int) length);
+}
+
+// A host state blob written the way the plug-in writes one, for a document made by hand.
+juce::MemoryBlock stateBlobOf (const juce::XmlElement& document)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (document, blob);
+    return blob;
 }
 } // namespace
 
-TEST (PluginHost, Vst3BundleLoadsWithItsIdentityAndParameters)
+//==============================================================================
+class PluginHostVst3 : public testing::Test
 {
-    // Keeps the plug-in, and the host's search, away from the real home and anything installed there.
+protected:
+    void SetUp() override
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, quobble::test::vst3HostPath());
+        ASSERT_EQ (types.size(), 1) << quobble::test::vst3HostPath();
+        description = *types[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        return instantiate (format, description);
+    }
+
+    // The component state the VST3 host keeps for an instance (JUCE wraps it in its own XML).
+    static juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* child = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (child->getAllSubText());
+        return component;
+    }
+
+    static juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& component)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        return hostState;
+    }
+
+   #if ! JUCE_WINDOWS
+    // Keeps the plug-in's settings and preset folders away from the real home.
     const TemporaryHome home;
+   #endif
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, QUOBBLE_VST3_BUNDLE);
-    ASSERT_EQ (types.size(), 1);
-    expectIdentity (*types[0]);
-    EXPECT_EQ (types[0]->version, "2.0.0");
-    EXPECT_EQ (types[0]->category, "Fx");
+    juce::PluginDescription description;
+};
 
-    auto instance = instantiate (format, *types[0]);
-    ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->getName(), "Quobble v2");
-    expectTenParametersInOrder (*instance);
-    ASSERT_EQ (instance->getParameters().size(), 11);
-    EXPECT_EQ (instance->getParameters()[10]->getName (100), "Bypass");
-
-    expectStateSurvivesANewInstance (format, *types[0]);
+TEST_F (PluginHostVst3, ScanFindsOneStereoEffectWithItsIdentity)
+{
+    expectIdentity (description);
+    EXPECT_EQ (description.version, "2.0.0");
+    EXPECT_EQ (description.category, "Fx");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
 }
 
-TEST (PluginHost, Lv2BundleLoadsWithItsIdentityAndParameters)
+TEST_F (PluginHostVst3, ParametersInOrderWithIdsStepsDefaultsAndTexts)
 {
-    // Keeps the plug-in, and lilv's search of ~/.lv2, away from the real home and anything installed there.
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Quobble v2");
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), (int) expectedParameters.size() + 1);
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (expected.id);
+
+        EXPECT_EQ (parameter->getName (100), expected.name);
+        EXPECT_EQ (parameter->getParameterID(), juce::String (expected.vst3Id));
+        EXPECT_EQ (parameter->getNumSteps(), expected.steps);
+        EXPECT_NEAR (parameter->getDefaultValue(), expected.normalisedDefault, 1.0e-6);
+        EXPECT_NEAR (parameter->getValue(), expected.normalisedDefault, 1.0e-6);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_EQ (parameter->getLabel(), "");
+        for (const auto& text : expected.texts)
+            EXPECT_EQ (parameter->getText (text.normalised, 100), text.text) << text.normalised;
+    }
+
+    auto* bypass = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters.getLast());
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_EQ (bypass->getParameterID(), juce::String (vst3BypassId));
+    EXPECT_EQ (bypass->getNumSteps(), 2);
+    EXPECT_EQ (instance->getBypassParameter(), bypass);
+}
+
+TEST_F (PluginHostVst3, AcceptsExactlyTheThreeLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::stereo(), Set::create5point1(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        // VST3 lets a host switch buses on and off at will: JUCE's wrapper accepts it and keeps the
+        // processor on the last layout the processor accepted.
+        { Set::disabled(), Set::stereo(), true },
+        { Set::stereo(), Set::disabled(), true },
+    };
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (PluginHostVst3, AnswersTailAndMidiQueries)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 300.0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+
+    instance->releaseResources();
+}
+
+TEST_F (PluginHostVst3, ProcessesAudioAndTheWrapperBypassPassesTheInputThrough)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = sineBlock (2, 512);
+        processOneBlock (*instance, buffer);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+    }
+
+    instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto input = sineBlock (2, 512);
+    auto buffer = input;
+    processOneBlock (*instance, buffer);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << channel << ", " << i;
+
+    instance->releaseResources();
+}
+
+TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance)
+{
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 512);
+
+    const auto& parameters = first->getParameters();
+    parameters[0]->setValueNotifyingHost (3.0f / 7.0f); // Rate N 4
+    parameters[2]->setValueNotifyingHost (0.7f);        // Swing 60
+    parameters[4]->setValueNotifyingHost (1.0f);        // Through on
+    parameters[9]->setValueNotifyingHost (0.25f);       // Dry/Wet Mix 25
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*first, buffer);
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+
+    // The component state is the plug-in's own blob, followed by the wrapper's private data.
+    const auto component = componentState (hostState);
+    const auto text = stateDocumentText (component);
+    ASSERT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell ")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    const juce::String privateDataMark ("JUCEPrivateData");
+    ASSERT_GT (component.getSize(), 9 + (size_t) text.getNumBytesAsUTF8() + (size_t) privateDataMark.length());
+    EXPECT_EQ (juce::String::fromUTF8 (component.end() - privateDataMark.length(), privateDataMark.length()), privateDataMark);
+
+    const auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("Vandrell"));
+    EXPECT_EQ (document->getNumAttributes(), 1);
+    EXPECT_TRUE (document->hasAttribute ("presetPath"));
+    ASSERT_EQ (document->getNumChildElements(), 1);
+    auto* tree = document->getChildByName ("Parameters");
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getNumChildElements(), 10);
+    const auto valueOf = [tree] (const char* id) {
+        auto* element = tree->getChildByAttribute ("id", id);
+        return element != nullptr ? element->getDoubleAttribute ("value", -1.0) : -1.0;
+    };
+    EXPECT_DOUBLE_EQ (valueOf ("RateNumerator"), 4.0);
+    EXPECT_DOUBLE_EQ (valueOf ("RateDenominator"), 16.0);
+    EXPECT_NEAR (valueOf ("Swing"), 60.0, 1.0e-4);
+    EXPECT_DOUBLE_EQ (valueOf ("Through"), 1.0);
+    EXPECT_DOUBLE_EQ (valueOf ("DryWetMix"), 25.0);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (second->getParameters()[i]->getValue(), parameters[i]->getValue(), 1.0e-6)
+            << parameters[i]->getName (100);
+
+    // Saved again, the restored instance writes the very same state.
+    juce::MemoryBlock restoredState;
+    second->getStateInformation (restoredState);
+    EXPECT_EQ (componentState (restoredState), component);
+
+    first->releaseResources();
+}
+
+TEST_F (PluginHostVst3, RestoresABlobSavedWithoutTheWrappersPrivateData)
+{
+    // What any build of the plug-in stores: one element here and a value out of range there.
+    juce::XmlElement document ("Vandrell");
+    document.setAttribute ("presetPath", "C:\\Users\\Someone\\Documents\\Vandrell\\Quobble v2\\User\\Mine.qp");
+    auto* tree = document.createNewChildElement ("Parameters");
+    auto* rate = tree->createNewChildElement ("PARAM");
+    rate->setAttribute ("id", "RateNumerator");
+    rate->setAttribute ("value", 4);
+    auto* swing = tree->createNewChildElement ("PARAM");
+    swing->setAttribute ("id", "Swing");
+    swing->setAttribute ("value", 90);
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->getParameters()[3]->setValueNotifyingHost (0.0f); // Probability, returned to its default
+
+    const auto hostState = hostStateWithComponent (stateBlobOf (document));
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    const auto& parameters = instance->getParameters();
+    EXPECT_EQ (parameters[0]->getCurrentValueAsText(), "4");
+    EXPECT_EQ (parameters[2]->getCurrentValueAsText(), "75.0 %");
+    for (size_t i = 3; i < expectedParameters.size(); ++i)
+        EXPECT_NEAR (parameters[(int) i]->getValue(), expectedParameters[i].normalisedDefault, 1.0e-6)
+            << expectedParameters[i].id;
+}
+
+//==============================================================================
+#if JUCE_PLUGINHOST_LV2
+class PluginHostLv2 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const juce::File bundle (QUOBBLE_LV2_BUNDLE);
+        ASSERT_TRUE (bundle.isDirectory());
+
+        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
+        ASSERT_EQ (types.size(), 1);
+        description = *types[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        return instantiate (format, description);
+    }
+
+    // The format searches ~/.lv2 first and lilv keeps the first bundle of a URI, so an installed
+    // copy would hide the one under test; the plug-in's settings stay away from the real home too.
     const TemporaryHome home;
     juce::LV2PluginFormat format;
-    const juce::File bundle (QUOBBLE_LV2_BUNDLE);
-    ASSERT_TRUE (bundle.isDirectory());
-    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    juce::PluginDescription description;
+};
 
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
-    ASSERT_EQ (types.size(), 1);
-    expectIdentity (*types[0]);
+TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
+{
+    expectIdentity (description);
+    EXPECT_EQ (description.fileOrIdentifier, QUOBBLE_LV2_URI);
 
-    auto instance = instantiate (format, *types[0]);
+    const auto manifest = juce::File (QUOBBLE_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
+}
+
+TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
+{
+    auto instance = create();
     ASSERT_NE (instance, nullptr);
 
     // JUCE's LV2 host lists parameters by URI and adds the port-based "enabled" as a bypass.
-    juce::StringArray names;
-    for (auto* parameter : instance->getParameters())
-        names.add (parameter->getName (100));
-    for (const auto& expected : expectedParameterNames)
-        EXPECT_TRUE (names.contains (expected)) << expected;
+    const auto names = parameterNames (*instance);
+    for (const auto& expected : expectedParameters)
+        EXPECT_TRUE (names.contains (expected.name)) << expected.name;
     EXPECT_EQ (names.size(), 11);
 
-    expectStateSurvivesANewInstance (format, *types[0]);
+    instance->prepareToPlay (48000.0, 512);
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = sineBlock (2, 512);
+        processOneBlock (*instance, buffer);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+    }
+    instance->releaseResources();
 }
+
+TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
+{
+    const auto parameterNamed = [] (juce::AudioPluginInstance& instance, const juce::String& name) {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+        return static_cast<juce::AudioProcessorParameter*> (nullptr);
+    };
+
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 512);
+    parameterNamed (*first, "Rate N")->setValueNotifyingHost (3.0f / 7.0f);
+    parameterNamed (*first, "Stereo")->setValueNotifyingHost (1.0f);
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*first, buffer); // a hosted LV2 instance takes parameter changes with the next block
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    buffer = sineBlock (2, 512);
+    processOneBlock (*second, buffer);
+
+    EXPECT_NEAR (parameterNamed (*second, "Rate N")->getValue(), 3.0f / 7.0f, 1.0e-6);
+    EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 1.0f);
+    EXPECT_EQ (parameterNamed (*second, "Swing")->getValue(), 0.5f);
+
+    juce::MemoryBlock restoredState;
+    second->getStateInformation (restoredState);
+    EXPECT_EQ (restoredState, state);
+
+    first->releaseResources();
+    second->releaseResources();
+}
+#endif

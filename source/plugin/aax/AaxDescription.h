@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+
+// What the plug-in tells an AAX host when the host asks the library to describe itself. The two
+// interfaces are the small part of the AAX SDK's collection and effect descriptor that this
+// description needs; an AAX binding forwards each call to the SDK object of the same name.
+namespace vandrell::aax
+{
+using Result = std::int32_t;
+constexpr Result kSuccess = 0;
+constexpr Result kErrorNullObject = -20004; // the SDK's AAX_ERROR_NULL_OBJECT
+
+// An AAX stem format: a layout index in the upper 16 bits and the channel count in the lower 16.
+constexpr std::uint32_t stemFormat (int index, int channels)
+{
+    return (std::uint32_t) (std::uint16_t) index << 16 | (std::uint32_t) (channels & 0xffff);
+}
+
+constexpr std::uint32_t kStemFormatMono = stemFormat (0, 1);
+constexpr std::uint32_t kStemFormatStereo = stemFormat (1, 2);
+
+// One plug-in type of the effect: a pair of main-bus stem formats and the IDs it is known by.
+struct PlugInType
+{
+    std::uint32_t manufacturerId;
+    std::uint32_t productId;
+    std::uint32_t inputStemFormat;
+    std::uint32_t outputStemFormat;
+    std::uint32_t nativeId;
+    std::uint32_t audioSuiteId;
+};
+
+class EffectDescriptor
+{
+public:
+    virtual ~EffectDescriptor() = default;
+    virtual void addName (const char* name) = 0;
+    virtual void addCategory (std::uint32_t category) = 0;
+    virtual void addPlugInType (const PlugInType& type) = 0;
+    virtual void addMasterBypass (const char* controlId, const char* name) = 0;
+};
+
+class Collection
+{
+public:
+    virtual ~Collection() = default;
+    // Null when the host has no descriptor to give.
+    virtual EffectDescriptor* newDescriptor() = 0;
+    virtual void addEffect (const char* effectId, EffectDescriptor& descriptor) = 0;
+    virtual void setManufacturerName (const char* name) = 0;
+    virtual void addPackageName (const char* name) = 0;
+    virtual void setPackageVersion (std::uint32_t version) = 0;
+};
+
+// Registers the one effect (its name, category, one plug-in type per main-bus layout pair the
+// processor accepts, and the master bypass), then the package's maker, names and version.
+// Returns kErrorNullObject, with nothing registered, when the host supplies no descriptor.
+Result describeEffects (Collection& collection, const juce::AudioProcessor& processor);
+} // namespace vandrell::aax
