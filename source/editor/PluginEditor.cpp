@@ -1,18 +1,33 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/Theme.h"
 #include "engine/PluginProcessor.h"
-#include "plugin/ProductIdentity.h"
+#include "parameters/PreferenceManager.h"
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      editorInfo { this, 616, 336, 1.0f, 0.2f, 0.8f, 2.0f },
+      editor (owner, editorInfo)
 {
-    setSize (616, 336);
+    editor.setBounds (0, 0, editorInfo.width, editorInfo.height);
+    addAndMakeVisible (editor);
+
+    // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
+    const auto stored = (float) processor.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0);
+    editorInfo.scale = stored >= editorInfo.minScale ? juce::jmin (stored, editorInfo.maxScale) : editorInfo.minScale;
+
+    setVisible (false);
+    setSize ((int) ((float) editorInfo.width * editorInfo.scale), (int) ((float) editorInfo.height * editorInfo.scale));
+    setVisible (true);
 }
 
 void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff202020));
-    g.setColour (juce::Colour (0xffdcdcdc));
-    g.setFont (20.0f);
-    g.drawText (vandrell::kManufacturer + " " + vandrell::kProductName, getLocalBounds(), juce::Justification::centred);
+    g.fillAll (vandrell::Colours::background);
+}
+
+void VandrellTemplateAudioProcessorEditor::resized()
+{
+    editor.setTransform (juce::AffineTransform::scale (editorInfo.scale));
 }

@@ -36,8 +36,14 @@ if(result EQUAL 0 OR NOT error MATCHES "cannot read audio" OR EXISTS "${out}")
 endif()
 file(REMOVE "${WORK_DIR}/not-audio.wav")
 
-execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png "${out}"
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --editor editor.png "${out}"
     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
-if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT EXISTS "${WORK_DIR}/plot.png")
+if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT EXISTS "${WORK_DIR}/plot.png" OR NOT EXISTS "${WORK_DIR}/editor.png")
     message(FATAL_ERROR "a good render failed: ${result} ${error}")
+endif()
+
+# The window is drawn unzoomed: the PNG header holds 616 by 336.
+file(READ "${WORK_DIR}/editor.png" size HEX OFFSET 16 LIMIT 8)
+if(NOT size STREQUAL "0000026800000150")
+    message(FATAL_ERROR "editor picture is not 616 by 336: ${size}")
 endif()

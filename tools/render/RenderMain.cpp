@@ -2,6 +2,7 @@
 // and optionally draws the input and output waveforms to a PNG file.
 #include "RenderOptions.h"
 
+#include "editor/Editor.h"
 #include "engine/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -114,9 +115,9 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
     }
 }
 
-juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
+juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                 double sampleRate, const RenderOptions& options)
 {
-    VandrellTemplateAudioProcessor processor;
     const auto ins = input.getNumChannels();
 
     juce::AudioProcessor::BusesLayout layout;
@@ -153,6 +154,7 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double s
     }
 
     processor.releaseResources();
+    processor.setPlayHead (nullptr);
     return output;
 }
 
@@ -218,6 +220,39 @@ void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::R
     }
 }
 
+void writePng (const juce::File& target, const juce::Image& image)
+{
+    writeAtomically (target, [&] (const juce::File& file)
+    {
+        auto stream = openForWriting (file, target);
+        juce::PNGImageFormat png;
+        if (! png.writeImageToStream (image, *stream))
+            throw RenderError { "cannot encode PNG" };
+        stream->flush();
+        if (stream->getStatus().failed())
+            throw RenderError { "cannot write " + target.getFullPathName() };
+    });
+}
+
+// The plug-in window after one tick of its display timer, drawn at zoom 1.0 whatever zoom the
+// user's settings hold.
+void writeEditorPicture (const juce::File& target, VandrellTemplateAudioProcessor& processor)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+    auto* editor = dynamic_cast<vandrell::Vandrell_Editor*> (window->getChildComponent (0));
+    if (editor == nullptr)
+        throw RenderError { "the plug-in window has an unexpected structure" };
+    editor->timerCallback();
+
+    juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.0f / editor->getTransform().mat00));
+        window->paintEntireComponent (g, true);
+    }
+    writePng (target, image);
+}
+
 void writePlot (const juce::File& target, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
                 const RenderOptions& options, double sampleRate)
 {
@@ -250,16 +285,7 @@ void writePlot (const juce::File& target, const juce::AudioBuffer<float>& input,
                     width - margin - 300, 12, 300, 20, juce::Justification::right);
     }
 
-    writeAtomically (target, [&] (const juce::File& file)
-    {
-        auto stream = openForWriting (file, target);
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, *stream))
-            throw RenderError { "cannot encode PNG" };
-        stream->flush();
-        if (stream->getStatus().failed())
-            throw RenderError { "cannot write " + target.getFullPathName() };
-    });
+    writePng (target, image);
 }
 } // namespace
 
@@ -294,7 +320,8 @@ int main (int argc, char** argv)
                                ? makeTestSignal (options->seconds, sampleRate, options->tempo)
                                : readInput (options->input, sampleRate);
 
-        const auto output = render (input, sampleRate, *options);
+        VandrellTemplateAudioProcessor processor;
+        const auto output = render (processor, input, sampleRate, *options);
         writeWav (options->output, output, sampleRate);
         std::cout << "rendered " << options->output.getFullPathName() << "\n";
 
@@ -302,6 +329,12 @@ int main (int argc, char** argv)
         {
             writePlot (options->plot, input, output, *options, sampleRate);
             std::cout << "plotted " << options->plot.getFullPathName() << "\n";
+        }
+
+        if (options->editor != juce::File())
+        {
+            writeEditorPicture (options->editor, processor);
+            std::cout << "drew the plug-in window to " << options->editor.getFullPathName() << "\n";
         }
     }
     catch (const RenderError& error)

@@ -9,7 +9,8 @@ const char* const renderUsage =
     "  --block N              host block size (default 512)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
     "  --seed N               make the random choices repeatable\n"
-    "  --plot FILE.png        also draw input and output waveforms\n";
+    "  --plot FILE.png        also draw input and output waveforms\n"
+    "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n";
 
 namespace
 {
@@ -60,6 +61,8 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
             options.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (argument == "--plot")
             options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--editor")
+            options.editor = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (argument == "--seconds")
             error = requirePositive (options.seconds);
         else if (argument == "--tempo")

@@ -1,0 +1,45 @@
+#include "editor/DotSwitch.h"
+
+#include "editor/Theme.h"
+
+namespace vandrell
+{
+Vandrell_DotSwitch::Vandrell_DotSwitch (juce::AudioProcessorValueTreeState& state, juce::String parameterID)
+    : attachment (state, std::move (parameterID))
+{
+    setColour (dotSwitchColourId, Colours::white);
+    attachment.setListener (this);
+}
+
+void Vandrell_DotSwitch::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto diameter = w - 26.0f;
+    const juce::Rectangle<float> dot (13.0f, (h - w) / 2.0f + 13.0f, diameter, diameter);
+
+    g.setColour (findColour (dotSwitchColourId));
+    g.drawEllipse (dot, 2.0f);
+
+    if (isOn)
+        g.fillEllipse (dot);
+}
+
+void Vandrell_DotSwitch::mouseDown (const juce::MouseEvent&)
+{
+    attachment.beginGesture();
+    // The shown state follows only when the parameter reports the new value back.
+    attachment.setNormalisedValue (isOn ? 0.0f : 1.0f);
+}
+
+void Vandrell_DotSwitch::mouseUp (const juce::MouseEvent&)
+{
+    attachment.endGesture();
+}
+
+void Vandrell_DotSwitch::parameterChanged (juce::RangedAudioParameter*, float newValue)
+{
+    isOn = newValue != 0.0f;
+    repaint();
+}
+} // namespace vandrell

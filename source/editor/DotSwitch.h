@@ -1,0 +1,27 @@
+#pragma once
+
+#include "editor/ParameterAttachment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vandrell
+{
+// An on/off control for a switch parameter: a ring that fills when on. Toggles on press.
+class Vandrell_DotSwitch : public juce::Component,
+                           public Vandrell_ParameterListener
+{
+public:
+    Vandrell_DotSwitch (juce::AudioProcessorValueTreeState& state, juce::String parameterID);
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override;
+
+private:
+    Vandrell_ParameterAttachment attachment;
+    bool isOn = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_DotSwitch)
+};
+} // namespace vandrell

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "editor/Canvas.h"
+#include "editor/DotSwitch.h"
+#include "editor/Knob.h"
+#include "editor/RatioKnob.h"
+#include "editor/ShapeButton.h"
+#include "editor/ValueLabel.h"
+#include "presets/PresetController.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VandrellTemplateAudioProcessor;
+
+namespace vandrell
+{
+class PreferenceManager;
+
+// The window's unscaled size and zoom settings.
+struct Vandrell_EditorInfo
+{
+    juce::Component* editor = nullptr; // the host-facing editor, resized on zoom
+    int width = 616;
+    int height = 336;
+    float scale = 1.0f;
+    float scaleStep = 0.2f;
+    float minScale = 0.8f;
+    float maxScale = 2.0f;
+};
+
+// Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and
+// feeds the activity display from the processor's display state.
+class Vandrell_Editor : public juce::Component,
+                        public juce::Button::Listener,
+                        public juce::Timer
+{
+public:
+    Vandrell_Editor (VandrellTemplateAudioProcessor& processor, Vandrell_EditorInfo& info);
+    ~Vandrell_Editor() override;
+
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+
+private:
+    void zoom (float change);
+
+    juce::AudioProcessorValueTreeState& parameters;
+    PreferenceManager& preferenceManager;
+    VandrellTemplateAudioProcessor& processor;
+    Vandrell_EditorInfo& editorInfo;
+
+    float lastTempo = 0.0f;
+
+    Vandrell_Canvas canvas;
+    Vandrell_ShapeButton zoomOutButton;
+    Vandrell_ShapeButton zoomInButton;
+    juce::Label titleLabel;
+    PresetController presetController;
+    Vandrell_RatioKnob rateKnob;
+    juce::Label rateLabel;
+    juce::Label tempoLabel;
+    Vandrell_Knob swingKnob;
+    juce::Label swingLabel;
+    Vandrell_Label swingValueLabel;
+    Vandrell_Knob probabilityKnob;
+    juce::Label probabilityLabel;
+    Vandrell_Label probabilityValueLabel;
+    Vandrell_DotSwitch throughSwitch;
+    juce::Label throughLabel;
+    Vandrell_Knob divisionsKnob;
+    juce::Label divisionsLabel;
+    Vandrell_Label divisionsValueLabel;
+    Vandrell_DotSwitch syncSwitch;
+    juce::Label syncLabel;
+    Vandrell_DotSwitch stereoSwitch;
+    juce::Label stereoLabel;
+    Vandrell_Knob scatterKnob;
+    juce::Label scatterLabel;
+    Vandrell_Label scatterValueLabel;
+    Vandrell_Knob mixKnob;
+    juce::Label mixLabel;
+    Vandrell_Label mixValueLabel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_Editor)
+};
+} // namespace vandrell

@@ -1,0 +1,86 @@
+#include "editor/Knob.h"
+
+#include "editor/Theme.h"
+
+#include <cmath>
+
+namespace vandrell
+{
+namespace
+{
+constexpr float sweepRadians = 4.7f;
+constexpr float dragSensitivity = 0.0025f;
+constexpr float fineDragSensitivity = 0.000125f;
+} // namespace
+
+Vandrell_Knob::Vandrell_Knob (juce::AudioProcessorValueTreeState& state, juce::String parameterID)
+    : attachment (state, std::move (parameterID))
+{
+    setColour (knobIndicatorColourId, Colours::grey);
+    setColour (knobBodyColourId, Colours::white);
+    attachment.setListener (this);
+}
+
+void Vandrell_Knob::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    auto shown = value;
+
+    if (stepped && attachment.isBound())
+    {
+        const auto intervals = (float) (attachment.getParameter()->getNumSteps() - 1);
+        shown = std::round (shown * intervals) / intervals;
+    }
+
+    g.setColour (findColour (knobBodyColourId));
+    g.fillEllipse (7.0f, 7.0f, w - 14.0f, h - 14.0f);
+    g.fillRoundedRectangle (9.0f, h - 13.0f, 2.0f, 2.0f, 1.0f);
+    g.fillRoundedRectangle (w - 11.0f, h - 13.0f, 2.0f, 2.0f, 1.0f);
+
+    if (centreMark)
+        g.fillRoundedRectangle (w / 2.0f - 1.0f, 1.0f, 2.0f, 2.0f, 1.0f);
+
+    g.setColour (findColour (knobIndicatorColourId));
+    g.addTransform (juce::AffineTransform::rotation (shown * sweepRadians, w / 2.0f, h / 2.0f));
+    g.fillEllipse (16.0f, h - 24.0f, 8.0f, 8.0f);
+}
+
+void Vandrell_Knob::mouseDown (const juce::MouseEvent& event)
+{
+    lastDragY = event.position.y;
+    attachment.beginGesture();
+
+    if (event.getNumberOfClicks() > 1 || event.mods.isAltDown())
+    {
+        ignoreDrag = true;
+        if (attachment.isBound())
+            attachment.setNormalisedValue (attachment.getParameter()->getDefaultValue());
+    }
+}
+
+void Vandrell_Knob::mouseDrag (const juce::MouseEvent& event)
+{
+    if (ignoreDrag)
+        return;
+
+    const auto delta = lastDragY - event.position.y;
+    lastDragY = event.position.y;
+    const auto sensitivity = event.mods.isShiftDown() ? fineDragSensitivity : dragSensitivity;
+    value = juce::jlimit (0.0f, 1.0f, value + delta * sensitivity);
+    repaint();
+    attachment.setNormalisedValue (value);
+}
+
+void Vandrell_Knob::mouseUp (const juce::MouseEvent&)
+{
+    ignoreDrag = false;
+    attachment.endGesture();
+}
+
+void Vandrell_Knob::parameterChanged (juce::RangedAudioParameter* parameter, float newValue)
+{
+    value = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (newValue));
+    repaint();
+}
+} // namespace vandrell

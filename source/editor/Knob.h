@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/ParameterAttachment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vandrell
+{
+// A rotary control for one parameter: a disc with a dot that travels 4.7 radians clockwise.
+// Vertical drags change the value (400 pixels for full travel, 8000 with Shift); a double-click
+// or an Alt-click resets it to the parameter's default.
+class Vandrell_Knob : public juce::Component,
+                      public Vandrell_ParameterListener
+{
+public:
+    Vandrell_Knob (juce::AudioProcessorValueTreeState& state, juce::String parameterID);
+
+    void setCentreMark (bool shouldShowCentreMark) { centreMark = shouldShowCentreMark; }
+    void setStepped (bool shouldDrawOnSteps) { stepped = shouldDrawOnSteps; }
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override;
+
+private:
+    Vandrell_ParameterAttachment attachment;
+    bool centreMark = false;
+    bool stepped = false;
+    float value = 0.0f;
+    float lastDragY = 0.0f;
+    bool ignoreDrag = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_Knob)
+};
+} // namespace vandrell

@@ -1,0 +1,118 @@
+#include "editor/RatioKnob.h"
+
+#include "editor/Theme.h"
+
+namespace vandrell
+{
+namespace
+{
+constexpr float dragSensitivity = 0.002f;
+
+void resetToDefault (Vandrell_ParameterAttachment& attachment)
+{
+    if (attachment.isBound())
+        attachment.setNormalisedValue (attachment.getParameter()->getDefaultValue());
+}
+} // namespace
+
+Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state,
+                                        juce::String numeratorID,
+                                        juce::String denominatorID)
+    : numeratorAttachment (state, std::move (numeratorID)),
+      denominatorAttachment (state, std::move (denominatorID))
+{
+    setColour (knobIndicatorColourId, Colours::grey);
+    setColour (knobBodyColourId, Colours::white);
+    numeratorAttachment.setListener (this);
+    denominatorAttachment.setListener (this);
+}
+
+void Vandrell_RatioKnob::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (findColour (knobBodyColourId));
+    g.drawEllipse (8.0f, 8.0f, w - 16.0f, h - 16.0f, 2.0f);
+    g.fillRoundedRectangle (23.0f, h / 2.0f - 1.0f, w - 46.0f, 2.0f, 1.0f);
+
+    g.setFont (Fonts::time());
+    g.drawText (numeratorText, juce::Rectangle<float> (0.0f, -12.0f, w, h), juce::Justification::centred, true);
+    g.drawText (denominatorText, juce::Rectangle<float> (0.0f, 10.0f, w, h), juce::Justification::centred, true);
+}
+
+void Vandrell_RatioKnob::mouseDown (const juce::MouseEvent& event)
+{
+    lastDragY = event.position.y;
+
+    if (event.getNumberOfClicks() > 1 || event.mods.isAltDown())
+    {
+        ignoreDrag = true;
+        dragTarget = DragTarget::none;
+        resetToDefault (numeratorAttachment);
+        resetToDefault (denominatorAttachment);
+        return;
+    }
+
+    dragTarget = event.position.y < (float) getHeight() * 0.5f ? DragTarget::numerator : DragTarget::denominator;
+    attachmentFor (dragTarget)->beginGesture();
+}
+
+void Vandrell_RatioKnob::mouseDrag (const juce::MouseEvent& event)
+{
+    if (ignoreDrag || dragTarget == DragTarget::none)
+        return;
+
+    const auto delta = lastDragY - event.position.y;
+    lastDragY = event.position.y;
+
+    auto& targetValue = dragTarget == DragTarget::numerator ? numeratorValue : denominatorValue;
+    targetValue = juce::jlimit (0.0f, 1.0f, targetValue + delta * dragSensitivity);
+    repaint();
+    attachmentFor (dragTarget)->setNormalisedValue (targetValue);
+}
+
+void Vandrell_RatioKnob::mouseUp (const juce::MouseEvent&)
+{
+    ignoreDrag = false;
+
+    if (auto* attachment = attachmentFor (dragTarget))
+        attachment->endGesture();
+}
+
+void Vandrell_RatioKnob::parameterChanged (juce::RangedAudioParameter* parameter, float newValue)
+{
+    const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (newValue));
+
+    if (isSameParameter (numeratorAttachment, parameter))
+    {
+        numeratorValue = normalised;
+        numeratorText = parameter->getText (normalised, 100);
+        repaint();
+    }
+
+    if (isSameParameter (denominatorAttachment, parameter))
+    {
+        denominatorValue = normalised;
+        denominatorText = parameter->getText (normalised, 100);
+        repaint();
+    }
+}
+
+bool Vandrell_RatioKnob::isSameParameter (const Vandrell_ParameterAttachment& attachment,
+                                          const juce::RangedAudioParameter* parameter)
+{
+    return attachment.isBound() && attachment.getParameter()->getParameterID() == parameter->getParameterID();
+}
+
+Vandrell_ParameterAttachment* Vandrell_RatioKnob::attachmentFor (DragTarget target)
+{
+    switch (target)
+    {
+        case DragTarget::numerator: return &numeratorAttachment;
+        case DragTarget::denominator: return &denominatorAttachment;
+        case DragTarget::none: break;
+    }
+    return nullptr;
+}
+} // namespace vandrell

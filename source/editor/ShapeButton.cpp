@@ -1,0 +1,74 @@
+#include "editor/ShapeButton.h"
+
+#include "editor/Theme.h"
+
+namespace vandrell
+{
+Vandrell_ShapeButton::Vandrell_ShapeButton()
+    : juce::TextButton ("Shape")
+{
+    setTriggeredOnMouseDown (true);
+    setColour (vandrell::buttonColourId, juce::Colours::white);
+    setColour (vandrell::buttonDownColourId, juce::Colours::grey);
+}
+
+void Vandrell_ShapeButton::setShape (int newShape)
+{
+    if (newShape != shape)
+    {
+        shape = newShape;
+        repaint();
+    }
+}
+
+void Vandrell_ShapeButton::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (isMouseButtonDown() ? vandrell::buttonDownColourId : vandrell::buttonColourId));
+    g.strokePath (createShapePath(),
+                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::Path Vandrell_ShapeButton::createShapePath() const
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    juce::Path path;
+
+    switch (shape)
+    {
+        case 0:
+            path.startNewSubPath (7.0f, h - 8.0f);
+            path.lineTo (7.0f, 7.0f);
+            path.lineTo (w - 8.0f, 7.0f);
+            break;
+        case 1:
+            path.startNewSubPath (8.0f, h - 7.0f);
+            path.lineTo (w - 7.0f, h - 7.0f);
+            path.lineTo (w - 7.0f, 8.0f);
+            break;
+        case 2:
+            path.startNewSubPath (12.0f, 6.0f);
+            path.lineTo (8.0f, 10.0f);
+            path.lineTo (12.0f, 14.0f);
+            break;
+        case 3:
+            path.startNewSubPath (8.0f, 6.0f);
+            path.lineTo (12.0f, 10.0f);
+            path.lineTo (8.0f, 14.0f);
+            break;
+        case 4:
+            path.startNewSubPath (8.0f, 6.0f);
+            path.lineTo (8.0f, 14.0f);
+            path.startNewSubPath (4.0f, 10.0f);
+            path.lineTo (12.0f, 10.0f);
+            break;
+        case 5:
+            path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f);
+            break;
+        default:
+            break;
+    }
+
+    return path;
+}
+} // namespace vandrell

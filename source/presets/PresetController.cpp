@@ -1,0 +1,130 @@
+#include "presets/PresetController.h"
+
+#include "editor/Theme.h"
+#include "presets/PresetFormat.h"
+
+namespace vandrell
+{
+namespace
+{
+bool isPathSeparator (juce::juce_wchar c)
+{
+#if JUCE_WINDOWS
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+} // namespace
+
+juce::String proposedSavePath (const juce::String& presetPath)
+{
+    // The stored default path uses "/", paths from the file dialog the platform's separator.
+    const juce::String factory ("Factory");
+    auto result = presetPath;
+
+    for (auto index = result.indexOf (factory); index >= 0; index = result.indexOf (index + 1, factory))
+    {
+        const auto end = index + factory.length();
+        if (index > 0 && end < result.length() && isPathSeparator (result[index - 1]) && isPathSeparator (result[end]))
+            result = result.replaceSection (index, factory.length(), "User");
+    }
+
+    return result;
+}
+
+PresetController::PresetController (juce::Component& parentComponent, PresetManager& manager, int editorWidth)
+    : parent (parentComponent),
+      presetManager (manager)
+{
+    presetNameButton.setColour (vandrell::buttonColourId, Colours::white);
+    presetNameButton.setColour (vandrell::buttonDownColourId, Colours::grey);
+    presetNameButton.setBounds (150, 15, editorWidth - 300, 20);
+    presetNameButton.setCaption (presetManager.getPresetName());
+    parent.addAndMakeVisible (presetNameButton);
+
+    const std::tuple<Vandrell_ShapeButton&, int, int> arrowsAndFiles[] = {
+        { previousButton, editorWidth - 111, 2 },
+        { nextButton, editorWidth - 86, 3 },
+        { loadButton, editorWidth - 61, 5 },
+        { saveButton, editorWidth - 34, 4 },
+    };
+    for (const auto& [button, x, shape] : arrowsAndFiles)
+    {
+        button.setBounds (x, 16, 20, 20);
+        button.setShape (shape);
+        button.setColour (vandrell::buttonColourId, Colours::white);
+        button.setColour (vandrell::buttonDownColourId, Colours::grey);
+        button.addListener (this);
+        parent.addAndMakeVisible (button);
+    }
+
+    presetManager.addChangeListener (this);
+    presetNameButton.addMouseListener (this, false);
+
+    loadCallback = [this] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+        if (file != juce::File())
+            presetManager.loadPreset (file);
+    };
+    saveCallback = [this] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+        if (file != juce::File())
+            presetManager.savePreset (file);
+    };
+}
+
+PresetController::~PresetController()
+{
+    presetManager.removeChangeListener (this);
+    presetNameButton.removeMouseListener (this);
+}
+
+void PresetController::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+        openSavePresetDialog();
+    else if (button == &previousButton)
+        presetManager.loadPreviousPreset();
+    else if (button == &nextButton)
+        presetManager.loadNextPreset();
+    else if (button == &loadButton)
+        openLoadPresetDialog (false);
+}
+
+void PresetController::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    presetNameButton.setCaption (presetManager.getPresetName());
+}
+
+void PresetController::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isCommandDown())
+        juce::File (presetManager.getPresetPath()).revealToUser();
+    else if (event.mods.isAltDown())
+        openLoadPresetDialog (false);
+    else
+        openLoadPresetDialog (true);
+}
+
+void PresetController::openLoadPresetDialog (bool startAtCurrentPreset)
+{
+    const juce::File start (startAtCurrentPreset ? presetManager.getPresetPath() : kProductPresetPath);
+    launch ("Load Preset", start, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, loadCallback);
+}
+
+void PresetController::openSavePresetDialog()
+{
+    const juce::File start (proposedSavePath (presetManager.getPresetPath()));
+    launch ("Save Preset", start, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, saveCallback);
+}
+
+void PresetController::launch (const juce::String& title, const juce::File& start, int flags,
+                               const std::function<void (const juce::FileChooser&)>& completion)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, start, kPresetExtension, true);
+    fileChooser->launchAsync (flags, completion);
+}
+} // namespace vandrell
