@@ -51,7 +51,8 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
     const auto quarterNotesPerBlock = blockSize / (sampleRate * 60.0 / scenario.bpm);
     double quarterNotes = 0.0;
     int inputBlock = 0;
-    auto processOneBlock = [&] {
+    auto processOneBlock = [&]
+    {
         if (scenario.playing)
             harness->play (quarterNotes, scenario.bpm);
         else
@@ -80,13 +81,15 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
 
 const Scenario defaultSettings { false, 120.0, {} };
 
-const Scenario heavySettings { true, 120.0, {
-    { &kParameter_Probability, 100.0f },
-    { &kParameter_Divisions, 32.0f },
-    { &kParameter_Scatter, 100.0f },
-    { &kParameter_Through, 1.0f },
-    { &kParameter_Stereo, 1.0f },
-} };
+const Scenario heavySettings { true,
+                               120.0,
+                               {
+                                   { &kParameter_Probability, 100.0f },
+                                   { &kParameter_Divisions, 32.0f },
+                                   { &kParameter_Scatter, 100.0f },
+                                   { &kParameter_Through, 1.0f },
+                                   { &kParameter_Stereo, 1.0f },
+                               } };
 
 // The resynchronisation at every playing block moves the clock by up to two pairs: at 1 BPM and
 // rate 8/1 a pair is 184 million samples, at 300 BPM and rate 1/32 it is 300.
@@ -108,7 +111,9 @@ BENCHMARK (resyncFastestGrid);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    RatioReporter() : ConsoleReporter (OO_Tabular) {}
+    RatioReporter()
+        : ConsoleReporter (OO_Tabular)
+    {}
 
     void ReportRuns (const std::vector<Run>& reports) override
     {
@@ -116,7 +121,7 @@ public:
         for (const auto& run : reports)
             if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
                 secondsPerBlock[run.run_name.function_name].push_back (run.cpu_accumulated_time
-                                                                         / (double) run.iterations);
+                                                                       / (double) run.iterations);
     }
 
     void Finalize() override

@@ -25,29 +25,29 @@ struct FactoryPreset
 // wherever nothing repeats.
 const FactoryPreset factoryPresets[] = {
     // name                   N  D   swing prob  thru   div sync   stereo scat  mix
-    { "Default",              1, 16, 50.0f, 100, false, 8,  false, false, 0,    100 },
+    { "Default", 1, 16, 50.0f, 100, false, 8, false, false, 0, 100 },
     // Quarter-note slices held or doubled now and then; the groove stays intact in between.
-    { "Subtle Stutter",       1, 4,  50.0f, 35,  true,  2,  false, false, 0,    100 },
+    { "Subtle Stutter", 1, 4, 50.0f, 35, true, 2, false, false, 0, 100 },
     // Every beat may break into a tight roll of up to 32 repeats, on the even table.
-    { "Dense Roll 32",        1, 4,  50.0f, 75,  true,  32, true,  false, 0,    100 },
+    { "Dense Roll 32", 1, 4, 50.0f, 75, true, 32, true, false, 0, 100 },
     // Shuffled sixteenths that glitch into odd repeat counts, nudged around the stereo field.
-    { "Swung Glitch",         1, 16, 66.5f, 62.5f, true, 12, false, false, 25,   100 },
+    { "Swung Glitch", 1, 16, 66.5f, 62.5f, true, 12, false, false, 25, 100 },
     // Left and right decide on their own and every repeat lands somewhere new across the field.
-    { "Scattered Field",      1, 16, 50.0f, 70,  true,  16, true,  true,  100,  100 },
+    { "Scattered Field", 1, 16, 50.0f, 70, true, 16, true, true, 100, 100 },
     // Eighths chopped in two about half the time, with the dry signal gated through between.
-    { "Through Chop",         1, 8,  50.0f, 50,  true,  4,  true,  false, 0,    100 },
+    { "Through Chop", 1, 8, 50.0f, 50, true, 4, true, false, 0, 100 },
     // Without Through a sub-step that does not fire is silent: a random rhythmic gate.
-    { "Random Gate",          1, 16, 54.0f, 55,  false, 2,  false, false, 0,    100 },
+    { "Random Gate", 1, 16, 54.0f, 55, false, 2, false, false, 0, 100 },
     // Eighth-note triplets that echo in twos and threes with a little movement.
-    { "Triplet Echoes",       1, 12, 50.0f, 65,  true,  6,  true,  false, 25,   100 },
+    { "Triplet Echoes", 1, 12, 50.0f, 65, true, 6, true, false, 25, 100 },
     // Dotted eighths against the bar: repeats drift across the beat.
-    { "Dotted Drift",         3, 16, 50.0f, 80,  true,  3,  false, false, 40,   100 },
+    { "Dotted Drift", 3, 16, 50.0f, 80, true, 3, false, false, 40, 100 },
     // Long half-note breaks, only now and then.
-    { "Rare Breaks",          1, 2,  50.0f, 20,  true,  4,  true,  false, 0,    100 },
+    { "Rare Breaks", 1, 2, 50.0f, 20, true, 4, true, false, 0, 100 },
     // Dense thirty-second repeats in wide independent stereo, mixed under the dry signal.
-    { "Micro Blend",          1, 32, 50.0f, 100, false, 8,  false, true,  50,   40 },
+    { "Micro Blend", 1, 32, 50.0f, 100, false, 8, false, true, 50, 40 },
     // Swung eighth rolls thrown from side to side.
-    { "Ping-Pong Rolls",      1, 8,  58.0f, 55,  true,  16, true,  true,  80,   100 },
+    { "Ping-Pong Rolls", 1, 8, 58.0f, 55, true, 16, true, true, 80, 100 },
 };
 
 void set (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
@@ -80,7 +80,8 @@ int main (int argc, char* argv[])
     }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (argv[1])));
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
+        juce::String (juce::CharPointer_UTF8 (argv[1])));
     if (! folder.createDirectory())
     {
         std::cerr << "quobble_factory_presets: cannot create the folder " << folder.getFullPathName() << "\n";

@@ -48,7 +48,8 @@ void Vandrell_Canvas::paint (juce::Graphics& g)
         for (int i = 1; i < kColumns; ++i)
         {
             const auto barHeight = 0.45f * lanes * levels[(size_t) (i - 1)];
-            g.fillRect (juce::Rectangle<float> ((float) i * step, (lanes - barHeight) / 2.0f + offset, 1.0f, barHeight + 1.0f));
+            g.fillRect (
+                juce::Rectangle<float> ((float) i * step, (lanes - barHeight) / 2.0f + offset, 1.0f, barHeight + 1.0f));
         }
     };
 

@@ -32,10 +32,7 @@ void Vandrell_DotSwitch::mouseDown (const juce::MouseEvent&)
     attachment.setNormalisedValue (isOn ? 0.0f : 1.0f);
 }
 
-void Vandrell_DotSwitch::mouseUp (const juce::MouseEvent&)
-{
-    attachment.endGesture();
-}
+void Vandrell_DotSwitch::mouseUp (const juce::MouseEvent&) { attachment.endGesture(); }
 
 void Vandrell_DotSwitch::parameterChanged (juce::RangedAudioParameter*, float newValue)
 {

@@ -56,8 +56,9 @@ Vandrell_Editor::Vandrell_Editor (VandrellTemplateAudioProcessor& owner, Vandrel
     const auto width = editorInfo.width;
     const auto height = editorInfo.height;
 
-    for (auto [button, shape, bounds] : { std::tuple (&zoomOutButton, 0, juce::Rectangle<int> (0, 0, 20, 20)),
-                                          std::tuple (&zoomInButton, 1, juce::Rectangle<int> (width - 20, height - 20, 20, 20)) })
+    for (auto [button, shape, bounds] :
+         { std::tuple (&zoomOutButton, 0, juce::Rectangle<int> (0, 0, 20, 20)),
+           std::tuple (&zoomInButton, 1, juce::Rectangle<int> (width - 20, height - 20, 20, 20)) })
     {
         button->setBounds (bounds);
         button->setShape (shape);
@@ -84,7 +85,8 @@ Vandrell_Editor::Vandrell_Editor (VandrellTemplateAudioProcessor& owner, Vandrel
         control.setBounds (x, controlTop, w, 66);
         addAndMakeVisible (control);
     };
-    const auto placeNameLabel = [this, controlTop] (juce::Label& label, const juce::String& text, int x, int w, juce::Colour colour)
+    const auto placeNameLabel =
+        [this, controlTop] (juce::Label& label, const juce::String& text, int x, int w, juce::Colour colour)
     {
         label.setText (text, juce::dontSendNotification);
         setUpLabel (label, Fonts::parameter(), juce::Justification::centred, colour);
@@ -154,7 +156,8 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
 void Vandrell_Editor::zoom (float change)
 {
     const auto requested = editorInfo.scale + change;
-    const auto limited = requested < editorInfo.minScale ? editorInfo.minScale : juce::jmin (requested, editorInfo.maxScale);
+    const auto limited = requested < editorInfo.minScale ? editorInfo.minScale
+                                                         : juce::jmin (requested, editorInfo.maxScale);
 
     // Kept to hundredths: otherwise 1.2 - 0.2 lands just below 1 and the window comes back a pixel short.
     editorInfo.scale = std::round (limited * 100.0f) / 100.0f;
@@ -162,8 +165,7 @@ void Vandrell_Editor::zoom (float change)
     // Hiding the window around the resize lets hosts take the new size in one step.
     auto& window = *editorInfo.editor;
     window.setVisible (false);
-    window.setBounds (window.getX(), window.getY(),
-                      (int) ((float) editorInfo.width * editorInfo.scale),
+    window.setBounds (window.getX(), window.getY(), (int) ((float) editorInfo.width * editorInfo.scale),
                       (int) ((float) editorInfo.height * editorInfo.scale));
     window.setVisible (true);
 

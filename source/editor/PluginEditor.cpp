@@ -22,10 +22,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
     setVisible (true);
 }
 
-void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (vandrell::Colours::background);
-}
+void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (vandrell::Colours::background); }
 
 void VandrellTemplateAudioProcessorEditor::resized()
 {

@@ -15,8 +15,7 @@ void resetToDefault (Vandrell_ParameterAttachment& attachment)
 }
 } // namespace
 
-Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state,
-                                        juce::String numeratorID,
+Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID,
                                         juce::String denominatorID)
     : numeratorAttachment (state, std::move (numeratorID)),
       denominatorAttachment (state, std::move (denominatorID))

@@ -13,7 +13,8 @@ class Vandrell_RatioKnob : public juce::Component,
                            public Vandrell_ParameterListener
 {
 public:
-    Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID, juce::String denominatorID);
+    Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID,
+                        juce::String denominatorID);
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -29,7 +30,8 @@ private:
         denominator = 2
     };
 
-    static bool isSameParameter (const Vandrell_ParameterAttachment& attachment, const juce::RangedAudioParameter* parameter);
+    static bool isSameParameter (const Vandrell_ParameterAttachment& attachment,
+                                 const juce::RangedAudioParameter* parameter);
     Vandrell_ParameterAttachment* attachmentFor (DragTarget target);
 
     Vandrell_ParameterAttachment numeratorAttachment;

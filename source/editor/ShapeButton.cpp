@@ -62,11 +62,8 @@ juce::Path Vandrell_ShapeButton::createShapePath() const
             path.startNewSubPath (4.0f, 10.0f);
             path.lineTo (12.0f, 10.0f);
             break;
-        case 5:
-            path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f);
-            break;
-        default:
-            break;
+        case 5: path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f); break;
+        default: break;
     }
 
     return path;

@@ -33,10 +33,7 @@ public:
 
 JUCE_IMPLEMENT_SINGLETON (FontSet)
 
-const FontSet& fonts()
-{
-    return *FontSet::getInstance();
-}
+const FontSet& fonts() { return *FontSet::getInstance(); }
 } // namespace
 
 const juce::Font& DINosaur() { return fonts().book; }

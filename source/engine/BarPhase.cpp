@@ -4,10 +4,7 @@
 
 namespace vandrell
 {
-void BarPhase::prepare (float sampleRate)
-{
-    inverseSampleRate = 1.0f / sampleRate;
-}
+void BarPhase::prepare (float sampleRate) { inverseSampleRate = 1.0f / sampleRate; }
 
 void BarPhase::fill (float* phases, int numSamples, float tempo)
 {

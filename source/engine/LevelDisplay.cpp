@@ -1,6 +1,5 @@
 #include "engine/LevelDisplay.h"
 
-
 namespace vandrell
 {
 int displayIndex (float barPhase)
@@ -12,8 +11,7 @@ int displayIndex (float barPhase)
 }
 
 void writeLevelDisplay (const float* barPhases, const float* inputLevels, const float* wetLevels, int numSamples,
-                        std::atomic<int>& displayHead, std::atomic<float>* inputHistory,
-                        std::atomic<float>* wetHistory)
+                        std::atomic<int>& displayHead, std::atomic<float>* inputHistory, std::atomic<float>* wetHistory)
 {
     int runStart = 0;
     while (runStart < numSamples)

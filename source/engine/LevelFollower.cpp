@@ -28,10 +28,7 @@ struct FollowerStep
     }
 };
 
-FollowerStep stepOf (float attack, float release)
-{
-    return { attack, release, 1.0f - attack, 1.0f - release };
-}
+FollowerStep stepOf (float attack, float release) { return { attack, release, 1.0f - attack, 1.0f - release }; }
 } // namespace
 
 void LevelFollower::prepare (float sampleRate)

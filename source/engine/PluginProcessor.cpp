@@ -13,10 +13,7 @@ using namespace vandrell;
 
 namespace
 {
-bool isUsable (juce::Optional<double> value)
-{
-    return value.hasValue() && std::isfinite (*value);
-}
+bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
 
 // Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
 // beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
@@ -62,10 +59,7 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
 
 VandrellTemplateAudioProcessor::~VandrellTemplateAudioProcessor() = default;
 
-const juce::String VandrellTemplateAudioProcessor::getName() const
-{
-    return kProductName;
-}
+const juce::String VandrellTemplateAudioProcessor::getName() const { return kProductName; }
 
 std::array<Repeater*, 4> VandrellTemplateAudioProcessor::voices()
 {
@@ -446,7 +440,4 @@ bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
     return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VandrellTemplateAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VandrellTemplateAudioProcessor(); }

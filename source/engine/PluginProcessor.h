@@ -22,8 +22,8 @@ namespace vandrell
 // Where the host's transport stands at the start of a block.
 struct HostPosition
 {
-    double tempo = 120.0;       // beats per minute, as the host reports it
-    double quarterNotes = 0.0;  // musical position
+    double tempo = 120.0; // beats per minute, as the host reports it
+    double quarterNotes = 0.0; // musical position
     bool playing = false;
 };
 
@@ -32,14 +32,14 @@ struct EngineParameters
 {
     int rateNumerator = 1;
     int rateDenominator = 16;
-    float swing = 0.5f;         // fraction
-    float probability = 1.0f;   // fraction
+    float swing = 0.5f; // fraction
+    float probability = 1.0f; // fraction
     bool through = false;
     int divisions = 8;
     bool sync = false;
     bool stereo = false;
-    float scatter = 0.0f;       // fraction
-    float mix = 1.0f;           // fraction
+    float scatter = 0.0f; // fraction
+    float mix = 1.0f; // fraction
 };
 } // namespace vandrell
 

@@ -14,8 +14,7 @@ RepeatCount::RepeatCount (int divisions)
     : scale ((float) (divisions - 1) * 0.75f),
       offset ((float) divisions * 0.25f + 1.0f),
       tableScale ((float) (divisions - 2) * 0.29966667f)
-{
-}
+{}
 
 int RepeatCount::fromDraw (float draw, bool sync) const
 {

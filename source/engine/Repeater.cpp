@@ -41,9 +41,6 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
     active = recording = true;
 }
 
-void Repeater::stop()
-{
-    active = recording = false;
-}
+void Repeater::stop() { active = recording = false; }
 
 } // namespace vandrell

@@ -9,9 +9,9 @@ void WorkBuffers::allocate (int maximumBlockSize)
     *this = WorkBuffers {};
 
     const auto n = static_cast<size_t> (maximumBlockSize > 0 ? maximumBlockSize : 0);
-    for (auto* buffer : { &inputLeft, &inputRight, &wetLeft, &wetRight, &outputLeft, &outputRight,
-                          &panBuffer, &gateLeftBuffer, &gateRightBuffer, &scatterBuffer, &mixBuffer,
-                          &inputLevelBuffer, &wetLevelBuffer })
+    for (auto* buffer :
+         { &inputLeft, &inputRight, &wetLeft, &wetRight, &outputLeft, &outputRight, &panBuffer, &gateLeftBuffer,
+           &gateRightBuffer, &scatterBuffer, &mixBuffer, &inputLevelBuffer, &wetLevelBuffer })
         buffer->reset (new float[n]);
 
     subStepBuffer.reset (new std::int32_t[n]);

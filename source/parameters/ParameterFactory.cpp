@@ -12,17 +12,17 @@ ValueTextFunction valueTextFunctionFor (ParameterUnit unit)
 {
     switch (unit)
     {
-        case ParameterUnit::text:           return createTextValue;
-        case ParameterUnit::percent:        return createPercentValue;
+        case ParameterUnit::text: return createTextValue;
+        case ParameterUnit::percent: return createPercentValue;
         case ParameterUnit::bipolarPercent: return createBipolarPercentValue;
-        case ParameterUnit::hertz:          return createHzValue;
-        case ParameterUnit::bipolarHertz:   return createBipolarHzValue;
-        case ParameterUnit::decibel:        return createDecibelValue;
-        case ParameterUnit::degree:         return createDegreeValue;
-        case ParameterUnit::bipolarDegree:  return createBipolarDegreeValue;
-        case ParameterUnit::speed:          return createSpeedValue;
-        case ParameterUnit::millisecond:    return createMillisecondValue;
-        case ParameterUnit::interpolation:  return createInterpolationValue;
+        case ParameterUnit::hertz: return createHzValue;
+        case ParameterUnit::bipolarHertz: return createBipolarHzValue;
+        case ParameterUnit::decibel: return createDecibelValue;
+        case ParameterUnit::degree: return createDegreeValue;
+        case ParameterUnit::bipolarDegree: return createBipolarDegreeValue;
+        case ParameterUnit::speed: return createSpeedValue;
+        case ParameterUnit::millisecond: return createMillisecondValue;
+        case ParameterUnit::interpolation: return createInterpolationValue;
     }
     return createTextValue;
 }
@@ -31,11 +31,11 @@ MapFunction mapFunctionFor (ParameterMapping mapping)
 {
     switch (mapping)
     {
-        case ParameterMapping::linear:           return vandrellLinearMapFunction;
-        case ParameterMapping::quadratic:        return vandrellQuadraticMapFunction;
+        case ParameterMapping::linear: return vandrellLinearMapFunction;
+        case ParameterMapping::quadratic: return vandrellQuadraticMapFunction;
         case ParameterMapping::bipolarQuadratic: return vandrellBipolarQuadraticMapFunction;
-        case ParameterMapping::cubic:            return vandrellCubicMapFunction;
-        case ParameterMapping::bipolarCubic:     return vandrellBipolarCubicMapFunction;
+        case ParameterMapping::cubic: return vandrellCubicMapFunction;
+        case ParameterMapping::bipolarCubic: return vandrellBipolarCubicMapFunction;
     }
     return vandrellLinearMapFunction;
 }
@@ -44,64 +44,50 @@ MapFunction unMapFunctionFor (ParameterMapping mapping)
 {
     switch (mapping)
     {
-        case ParameterMapping::linear:           return vandrellLinearUnMapFunction;
-        case ParameterMapping::quadratic:        return vandrellQuadraticUnMapFunction;
+        case ParameterMapping::linear: return vandrellLinearUnMapFunction;
+        case ParameterMapping::quadratic: return vandrellQuadraticUnMapFunction;
         case ParameterMapping::bipolarQuadratic: return vandrellBipolarQuadraticUnMapFunction;
-        case ParameterMapping::cubic:            return vandrellCubicUnMapFunction;
-        case ParameterMapping::bipolarCubic:     return vandrellBipolarCubicUnMapFunction;
+        case ParameterMapping::cubic: return vandrellCubicUnMapFunction;
+        case ParameterMapping::bipolarCubic: return vandrellBipolarCubicUnMapFunction;
     }
     return vandrellLinearUnMapFunction;
 }
 
-std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versionHint,
-                                                                      const juce::String& parameterID,
+std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versionHint, const juce::String& parameterID,
                                                                       const juce::String& name,
-                                                                      juce::Range<float> range,
-                                                                      float defaultValue,
-                                                                      ParameterUnit unit,
-                                                                      ParameterMapping mapping)
+                                                                      juce::Range<float> range, float defaultValue,
+                                                                      ParameterUnit unit, ParameterMapping mapping)
 {
-    juce::NormalisableRange<float> normalisableRange (range.getStart(),
-                                                      range.getEnd(),
-                                                      mapFunctionFor (mapping),
+    juce::NormalisableRange<float> normalisableRange (range.getStart(), range.getEnd(), mapFunctionFor (mapping),
                                                       unMapFunctionFor (mapping));
 
     const auto toText = valueTextFunctionFor (unit);
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { parameterID, versionHint },
-        name,
-        normalisableRange,
-        defaultValue,
+        juce::ParameterID { parameterID, versionHint }, name, normalisableRange, defaultValue,
         juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([toText] (float value, int maximumLength) { return toText (value, maximumLength); })
+            .withStringFromValueFunction ([toText] (float value, int maximumLength)
+                                          { return toText (value, maximumLength); })
             .withLabel ({}));
 }
 
-std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint,
-                                                                 const juce::String& parameterID,
-                                                                 const juce::String& name,
-                                                                 juce::Range<int> range,
-                                                                 int defaultValue,
-                                                                 ParameterUnit unit)
+std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint, const juce::String& parameterID,
+                                                                 const juce::String& name, juce::Range<int> range,
+                                                                 int defaultValue, ParameterUnit unit)
 {
     const auto toText = valueTextFunctionFor (unit);
     return std::make_unique<juce::AudioParameterInt> (
-        juce::ParameterID { parameterID, versionHint },
-        name,
-        range.getStart(),
-        range.getEnd(),
-        defaultValue,
+        juce::ParameterID { parameterID, versionHint }, name, range.getStart(), range.getEnd(), defaultValue,
         juce::AudioParameterIntAttributes()
-            .withStringFromValueFunction ([toText] (int value, int maximumLength) { return toText ((float) value, maximumLength); })
+            .withStringFromValueFunction ([toText] (int value, int maximumLength)
+                                          { return toText ((float) value, maximumLength); })
             .withLabel ({}));
 }
 
-std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint,
-                                                               const juce::String& parameterID,
-                                                               const juce::String& name,
-                                                               bool defaultValue)
+std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, const juce::String& parameterID,
+                                                               const juce::String& name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { parameterID, versionHint }, name, defaultValue);
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { parameterID, versionHint }, name,
+                                                       defaultValue);
 }
 
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)
@@ -109,14 +95,18 @@ void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)
     std::array<std::unique_ptr<juce::RangedAudioParameter>, 10> created {
         createIntegerParameter (0, kParameter_RateN, "Rate N", { 1, 8 }, 1, ParameterUnit::text),
         createIntegerParameter (0, kParameter_RateD, "Rate D", { 1, 32 }, 16, ParameterUnit::text),
-        createContinuousParameter (0, kParameter_Swing, "Swing", { 25.0f, 75.0f }, 50.0f, ParameterUnit::percent, ParameterMapping::linear),
-        createContinuousParameter (0, kParameter_Probability, "Probability", { 0.0f, 100.0f }, 100.0f, ParameterUnit::percent, ParameterMapping::linear),
+        createContinuousParameter (0, kParameter_Swing, "Swing", { 25.0f, 75.0f }, 50.0f, ParameterUnit::percent,
+                                   ParameterMapping::linear),
+        createContinuousParameter (0, kParameter_Probability, "Probability", { 0.0f, 100.0f }, 100.0f,
+                                   ParameterUnit::percent, ParameterMapping::linear),
         createBoolParameter (0, kParameter_Through, "Through", false),
         createIntegerParameter (0, kParameter_Divisions, "Divisions", { 2, 32 }, 8, ParameterUnit::text),
         createBoolParameter (0, kParameter_Sync, "Sync", false),
         createBoolParameter (0, kParameter_Stereo, "Stereo", false),
-        createContinuousParameter (0, kParameter_Scatter, "Scatter", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent, ParameterMapping::linear),
-        createContinuousParameter (0, kParameter_DryWetMix, "Dry/Wet Mix", { 0.0f, 100.0f }, 100.0f, ParameterUnit::percent, ParameterMapping::linear),
+        createContinuousParameter (0, kParameter_Scatter, "Scatter", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
+                                   ParameterMapping::linear),
+        createContinuousParameter (0, kParameter_DryWetMix, "Dry/Wet Mix", { 0.0f, 100.0f }, 100.0f,
+                                   ParameterUnit::percent, ParameterMapping::linear),
     };
 
     for (auto& parameter : created)

@@ -39,25 +39,17 @@ ValueTextFunction valueTextFunctionFor (ParameterUnit unit);
 MapFunction mapFunctionFor (ParameterMapping mapping);
 MapFunction unMapFunctionFor (ParameterMapping mapping);
 
-std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versionHint,
-                                                                      const juce::String& parameterID,
+std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versionHint, const juce::String& parameterID,
                                                                       const juce::String& name,
-                                                                      juce::Range<float> range,
-                                                                      float defaultValue,
-                                                                      ParameterUnit unit,
-                                                                      ParameterMapping mapping);
+                                                                      juce::Range<float> range, float defaultValue,
+                                                                      ParameterUnit unit, ParameterMapping mapping);
 
-std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint,
-                                                                 const juce::String& parameterID,
-                                                                 const juce::String& name,
-                                                                 juce::Range<int> range,
-                                                                 int defaultValue,
-                                                                 ParameterUnit unit);
+std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint, const juce::String& parameterID,
+                                                                 const juce::String& name, juce::Range<int> range,
+                                                                 int defaultValue, ParameterUnit unit);
 
-std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint,
-                                                               const juce::String& parameterID,
-                                                               const juce::String& name,
-                                                               bool defaultValue);
+std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, const juce::String& parameterID,
+                                                               const juce::String& name, bool defaultValue);
 
 // The ten parameters of the plug-in, added to the value tree state in host order.
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters);

@@ -7,15 +7,9 @@ namespace vandrell
 {
 namespace
 {
-    float clampToUnit (float v)
-    {
-        return std::max (std::min (v, 1.0f), 0.0f);
-    }
+float clampToUnit (float v) { return std::max (std::min (v, 1.0f), 0.0f); }
 
-    float signAroundHalf (float v)
-    {
-        return v < 0.5f ? -1.0f : 1.0f;
-    }
+float signAroundHalf (float v) { return v < 0.5f ? -1.0f : 1.0f; }
 } // namespace
 
 float vandrellLinearMapFunction (float start, float end, float normalised)
@@ -66,7 +60,8 @@ float vandrellCubicUnMapFunction (float start, float end, float value)
 float vandrellBipolarCubicMapFunction (float start, float end, float normalised)
 {
     const auto t = 2.0f * normalised - 1.0f;
-    return (signAroundHalf (normalised) * std::min (std::abs (t) * t * t, 1.0f) + 1.0f) * ((end - start) * 0.5f) + start;
+    return (signAroundHalf (normalised) * std::min (std::abs (t) * t * t, 1.0f) + 1.0f) * ((end - start) * 0.5f)
+           + start;
 }
 
 float vandrellBipolarCubicUnMapFunction (float start, float end, float value)

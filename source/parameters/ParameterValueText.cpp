@@ -6,31 +6,22 @@ namespace vandrell
 {
 namespace
 {
-    juce::String withDecimals (float value, int decimals)
-    {
-        return juce::String (static_cast<double> (value), decimals);
-    }
+juce::String withDecimals (float value, int decimals) { return juce::String (static_cast<double> (value), decimals); }
 
-    // "-" for negative, "+" for positive, nothing for zero of either sign.
-    juce::String signOf (float value)
-    {
-        if (value < 0.0f)
-            return "-";
-        if (value > 0.0f)
-            return "+";
-        return {};
-    }
+// "-" for negative, "+" for positive, nothing for zero of either sign.
+juce::String signOf (float value)
+{
+    if (value < 0.0f)
+        return "-";
+    if (value > 0.0f)
+        return "+";
+    return {};
+}
 } // namespace
 
-juce::String createTextValue (float value, int)
-{
-    return juce::String (static_cast<int> (value));
-}
+juce::String createTextValue (float value, int) { return juce::String (static_cast<int> (value)); }
 
-juce::String createPercentValue (float value, int)
-{
-    return withDecimals (value, 1) + " %";
-}
+juce::String createPercentValue (float value, int) { return withDecimals (value, 1) + " %"; }
 
 juce::String createBipolarPercentValue (float value, int)
 {
@@ -55,10 +46,7 @@ juce::String createDecibelValue (float value, int)
     return signOf (value) + withDecimals (std::abs (value), 1) + " dB";
 }
 
-juce::String createDegreeValue (float value, int)
-{
-    return withDecimals (std::abs (value), 1) + " deg";
-}
+juce::String createDegreeValue (float value, int) { return withDecimals (std::abs (value), 1) + " deg"; }
 
 juce::String createBipolarDegreeValue (float value, int)
 {

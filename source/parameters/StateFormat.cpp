@@ -131,7 +131,8 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
     if (declaredLength <= 0)
         return std::nullopt;
 
-    const auto document = parseStateDocument (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, declaredLength));
+    const auto document = parseStateDocument (static_cast<const char*> (data) + 8,
+                                              juce::jmin (sizeInBytes - 8, declaredLength));
     if (document == nullptr || ! isStateDocument (*document))
         return std::nullopt;
 

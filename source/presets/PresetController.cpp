@@ -112,13 +112,15 @@ void PresetController::mouseDown (const juce::MouseEvent& event)
 void PresetController::openLoadPresetDialog (bool startAtCurrentPreset)
 {
     const juce::File start (startAtCurrentPreset ? presetManager.getPresetPath() : kProductPresetPath);
-    launch ("Load Preset", start, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, loadCallback);
+    launch ("Load Preset", start, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+            loadCallback);
 }
 
 void PresetController::openSavePresetDialog()
 {
     const juce::File start (proposedSavePath (presetManager.getPresetPath()));
-    launch ("Save Preset", start, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, saveCallback);
+    launch ("Save Preset", start, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+            saveCallback);
 }
 
 void PresetController::launch (const juce::String& title, const juce::File& start, int flags,

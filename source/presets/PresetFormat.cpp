@@ -21,8 +21,9 @@ PresetReading readPresetFile (const juce::File& file)
     const auto* utf8 = static_cast<const char*> (bytes.getData());
     auto size = (int) bytes.getSize();
     juce::String converted;
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (utf8)
-                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (utf8)))
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (utf8)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (utf8)))
     {
         converted = juce::String::createStringFromData (utf8, size);
         utf8 = converted.toRawUTF8();

@@ -11,7 +11,8 @@ const juce::String kPresetExtension { "*.qp" };
 
 // Kept with "/" separators on every platform; juce::File makes native paths (and expands "~") from them.
 #if JUCE_WINDOWS
-const juce::String kProductPresetPath { "C:/Program Files/Common Files/" + kManufacturer + "/" + kProductName + "/Presets" };
+const juce::String kProductPresetPath { "C:/Program Files/Common Files/" + kManufacturer + "/" + kProductName
+                                        + "/Presets" };
 #else
 const juce::String kProductPresetPath { "~/.local/share/" + kManufacturer + "/" + kProductName + "/Presets" };
 #endif

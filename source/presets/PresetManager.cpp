@@ -7,8 +7,7 @@ namespace vandrell
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersToUse)
     : parameters (parametersToUse),
       presetPath (kDefaultPresetPath)
-{
-}
+{}
 
 PresetManager::~PresetManager() = default;
 
@@ -16,10 +15,12 @@ juce::Array<juce::File> PresetManager::getPresetList() const
 {
     // Hidden files are listed too. JUCE's directory scan on Linux ignores the case of the wildcard, so
     // the names are matched again by the platform's own rule: "Default.QP" is no preset on Linux.
-    auto files = juce::File (getPresetPath()).getParentDirectory().findChildFiles (juce::File::findFiles, false, kPresetExtension);
-    files.removeIf ([] (const juce::File& file) {
-        return ! file.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive());
-    });
+    auto files = juce::File (getPresetPath())
+                     .getParentDirectory()
+                     .findChildFiles (juce::File::findFiles, false, kPresetExtension);
+    files.removeIf (
+        [] (const juce::File& file)
+        { return ! file.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive()); });
     return files;
 }
 
@@ -46,15 +47,9 @@ void PresetManager::savePreset (juce::File file)
         setPresetPath (file.getFullPathName());
 }
 
-void PresetManager::loadNextPreset()
-{
-    stepPreset (1);
-}
+void PresetManager::loadNextPreset() { stepPreset (1); }
 
-void PresetManager::loadPreviousPreset()
-{
-    stepPreset (-1);
-}
+void PresetManager::loadPreviousPreset() { stepPreset (-1); }
 
 void PresetManager::stepPreset (int offset)
 {
@@ -99,8 +94,5 @@ void PresetManager::setPresetPath (const juce::String& newPath)
     sendChangeMessage();
 }
 
-juce::String PresetManager::getPresetName() const
-{
-    return juce::File (getPresetPath()).getFileNameWithoutExtension();
-}
+juce::String PresetManager::getPresetName() const { return juce::File (getPresetPath()).getFileNameWithoutExtension(); }
 } // namespace vandrell

@@ -12,10 +12,7 @@ namespace
 {
 juce::File workFolder;
 
-void removeWorkFolder()
-{
-    workFolder.deleteRecursively();
-}
+void removeWorkFolder() { workFolder.deleteRecursively(); }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

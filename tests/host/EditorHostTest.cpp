@@ -20,16 +20,21 @@ TEST (EditorInHost, Vst3WindowOpensAtTheStoredZoom)
     format.findAllTypesForFile (types, QUOBBLE_VST3_BUNDLE);
     ASSERT_EQ (types.size(), 1);
 
-    struct Case { const char* stored; int width, height; };
-    const Case cases[] = { { nullptr, 616, 336 }, { "0.8", 492, 268 }, { "1.2", 739, 403 }, { "1.4", 862, 470 },
-                           { "1.6", 985, 537 }, { "1.8", 1108, 604 }, { "2.0", 1232, 672 } };
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+    };
+    const Case cases[] = { { nullptr, 616, 336 }, { "0.8", 492, 268 },  { "1.2", 739, 403 }, { "1.4", 862, 470 },
+                           { "1.6", 985, 537 },   { "1.8", 1108, 604 }, { "2.0", 1232, 672 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored != nullptr ? c.stored : "none");
         if (c.stored != nullptr)
-            ASSERT_TRUE (settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
-                                                   + "  <VALUE name=\"EditorScale\" val=\"" + c.stored + "\"/>\n</PROPERTIES>\n"));
+            ASSERT_TRUE (settings.replaceWithText (
+                juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
+                + "  <VALUE name=\"EditorScale\" val=\"" + c.stored + "\"/>\n</PROPERTIES>\n"));
 
         juce::String error;
         auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);

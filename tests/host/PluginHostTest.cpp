@@ -2,7 +2,7 @@
 #include "host/BundlePaths.h"
 
 #if ! JUCE_WINDOWS
- #include "support/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,7 +34,12 @@ constexpr int continuous = 0x7fffffff; // what JUCE's host reports for a paramet
 
 const std::vector<ExpectedParameter> expectedParameters {
     { "RateNumerator", "Rate N", 0x087ab569, 8, 0.0f, { { 0.0f, "1" }, { 1.0f, "8" } } },
-    { "RateDenominator", "Rate D", 0x66f9e946, 32, 15.0f / 31.0f, { { 0.0f, "1" }, { 15.0f / 31.0f, "16" }, { 1.0f, "32" } } },
+    { "RateDenominator",
+      "Rate D",
+      0x66f9e946,
+      32,
+      15.0f / 31.0f,
+      { { 0.0f, "1" }, { 15.0f / 31.0f, "16" }, { 1.0f, "32" } } },
     { "Swing", "Swing", 0x04c94ede, continuous, 0.5f, { { 0.0f, "25.0 %" }, { 0.5f, "50.0 %" }, { 1.0f, "75.0 %" } } },
     { "Probability", "Probability", 0x167d4015, continuous, 1.0f, { { 0.0f, "0.0 %" }, { 1.0f, "100.0 %" } } },
     { "Through", "Through", 0x137e22a5, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
@@ -130,10 +135,7 @@ protected:
         description = *types[0];
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        return instantiate (format, description);
-    }
+    std::unique_ptr<juce::AudioPluginInstance> create() { return instantiate (format, description); }
 
     // The component state the VST3 host keeps for an instance (JUCE wraps it in its own XML).
     static juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
@@ -154,10 +156,10 @@ protected:
         return hostState;
     }
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Keeps the plug-in's settings and preset folders away from the real home.
     const TemporaryHome home;
-   #endif
+#endif
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
@@ -292,9 +294,9 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
 
     const auto& parameters = first->getParameters();
     parameters[0]->setValueNotifyingHost (3.0f / 7.0f); // Rate N 4
-    parameters[2]->setValueNotifyingHost (0.7f);        // Swing 60
-    parameters[4]->setValueNotifyingHost (1.0f);        // Through on
-    parameters[9]->setValueNotifyingHost (0.25f);       // Dry/Wet Mix 25
+    parameters[2]->setValueNotifyingHost (0.7f); // Swing 60
+    parameters[4]->setValueNotifyingHost (1.0f); // Through on
+    parameters[9]->setValueNotifyingHost (0.25f); // Dry/Wet Mix 25
     auto buffer = sineBlock (2, 512);
     processOneBlock (*first, buffer);
 
@@ -308,7 +310,8 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     const juce::String privateDataMark ("JUCEPrivateData");
     ASSERT_GT (component.getSize(), 9 + (size_t) text.getNumBytesAsUTF8() + (size_t) privateDataMark.length());
-    EXPECT_EQ (juce::String::fromUTF8 (component.end() - privateDataMark.length(), privateDataMark.length()), privateDataMark);
+    EXPECT_EQ (juce::String::fromUTF8 (component.end() - privateDataMark.length(), privateDataMark.length()),
+               privateDataMark);
 
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
@@ -319,7 +322,8 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     auto* tree = document->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);
     EXPECT_EQ (tree->getNumChildElements(), 10);
-    const auto valueOf = [tree] (const char* id) {
+    const auto valueOf = [tree] (const char* id)
+    {
         auto* element = tree->getChildByAttribute ("id", id);
         return element != nullptr ? element->getDoubleAttribute ("value", -1.0) : -1.0;
     };
@@ -382,7 +386,8 @@ protected:
         const juce::File bundle (QUOBBLE_LV2_BUNDLE);
         ASSERT_TRUE (bundle.isDirectory());
 
-        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
+                                      false);
 
         juce::OwnedArray<juce::PluginDescription> types;
         format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
@@ -390,10 +395,7 @@ protected:
         description = *types[0];
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        return instantiate (format, description);
-    }
+    std::unique_ptr<juce::AudioPluginInstance> create() { return instantiate (format, description); }
 
     // The format searches ~/.lv2 first and lilv keeps the first bundle of a URI, so an installed
     // copy would hide the one under test; the plug-in's settings stay away from the real home too.
@@ -434,7 +436,8 @@ TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
 
 TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
 {
-    const auto parameterNamed = [] (juce::AudioPluginInstance& instance, const juce::String& name) {
+    const auto parameterNamed = [] (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
         for (auto* parameter : instance.getParameters())
             if (parameter->getName (100) == name)
                 return parameter;

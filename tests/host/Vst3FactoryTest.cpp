@@ -22,23 +22,28 @@ using namespace Steinberg;
 struct ExpectedClass
 {
     const char* category;
-    const char* cid;                     // the identifier as hosts print it
+    const char* cid; // the identifier as hosts print it
     std::array<unsigned char, 16> bytes; // the identifier as this platform stores it
 };
 
 // JUCE 7.0.5 registers the component and the controller, and no compatibility class.
-const ExpectedClass expectedClasses[] {
-   #if JUCE_WINDOWS
-    { "Audio Module Class", "ABCDEF019182FAEB5644524C71626C32",
+const ExpectedClass expectedClasses[]
+{
+#if JUCE_WINDOWS
+    { "Audio Module Class",
+      "ABCDEF019182FAEB5644524C71626C32",
       { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
-    { "Component Controller Class", "ABCDEF011234ABCD5644524C71626C32",
-      { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
-   #else
-    { "Audio Module Class", "ABCDEF019182FAEB5644524C71626C32",
+        { "Component Controller Class",
+          "ABCDEF011234ABCD5644524C71626C32",
+          { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
+#else
+    { "Audio Module Class",
+      "ABCDEF019182FAEB5644524C71626C32",
       { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
-    { "Component Controller Class", "ABCDEF011234ABCD5644524C71626C32",
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
-   #endif
+        { "Component Controller Class",
+          "ABCDEF011234ABCD5644524C71626C32",
+          { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x56, 0x44, 0x52, 0x4C, 0x71, 0x62, 0x6C, 0x32 } },
+#endif
 };
 
 #if JUCE_WINDOWS
@@ -68,13 +73,13 @@ public:
         if (! library.open (quobble::test::vst3Module().getFullPathName()))
             return;
 
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         if (auto* initDll = reinterpret_cast<bool (*)()> (library.getFunction ("InitDll")))
             entered = initDll();
-       #else
+#else
         if (auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (library.getFunction ("ModuleEntry")))
             entered = moduleEntry (library.getNativeHandle());
-       #endif
+#endif
 
         if (auto* getFactory = reinterpret_cast<GetFactoryProc> (library.getFunction ("GetPluginFactory")))
             factory = getFactory();
@@ -88,13 +93,13 @@ public:
         if (! entered)
             return;
 
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         if (auto* exitDll = reinterpret_cast<bool (*)()> (library.getFunction ("ExitDll")))
             exitDll();
-       #else
+#else
         if (auto* moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
             moduleExit();
-       #endif
+#endif
     }
 
     template <typename Interface>
@@ -128,7 +133,8 @@ public:
     explicit ConnectedInstance (IPluginFactory& factory)
     {
         PClassInfo componentClass {}, controllerClass {};
-        if (factory.getClassInfo (0, &componentClass) != kResultOk || factory.getClassInfo (1, &controllerClass) != kResultOk)
+        if (factory.getClassInfo (0, &componentClass) != kResultOk
+            || factory.getClassInfo (1, &controllerClass) != kResultOk)
             return;
 
         void* object = nullptr;
@@ -137,8 +143,8 @@ public:
         object = nullptr;
         if (factory.createInstance (controllerClass.cid, Vst::IEditController::iid, &object) == kResultOk)
             controller = static_cast<Vst::IEditController*> (object);
-        if (component == nullptr || controller == nullptr
-            || component->initialize (nullptr) != kResultOk || controller->initialize (nullptr) != kResultOk)
+        if (component == nullptr || controller == nullptr || component->initialize (nullptr) != kResultOk
+            || controller->initialize (nullptr) != kResultOk)
             return;
 
         componentConnection = queryFrom<Vst::IConnectionPoint> (component);

@@ -3,13 +3,13 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_WINDOWS
- #include "host/BundlePaths.h"
+#include "host/BundlePaths.h"
 
- #include <windows.h>
+#include <windows.h>
 
- #include <gtest/gtest.h>
+#include <gtest/gtest.h>
 
- #include <vector>
+#include <vector>
 
 namespace
 {
@@ -49,7 +49,8 @@ public:
             return "<no translation>";
 
         const auto* translation = static_cast<const WORD*> (value);
-        const auto key = juce::String::formatted ("\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]) + name;
+        const auto key = juce::String::formatted ("\\StringFileInfo\\%04x%04x\\", translation[0], translation[1])
+                         + name;
         if (! VerQueryValueW (data.data(), key.toWideCharPointer(), &value, &length) || length == 0)
             return "<missing>";
         return juce::String (static_cast<const wchar_t*> (value));
@@ -91,7 +92,7 @@ TEST (WindowsVersionResource, NamesTheMakerProductAndVersion)
     const auto* fixed = resource.fixedInfo();
     ASSERT_NE (fixed, nullptr);
     EXPECT_EQ (fixed->dwFileVersionMS, (DWORD) MAKELONG (0, 2)); // 2.0
-    EXPECT_EQ (fixed->dwFileVersionLS, (DWORD) 0);               // .0.0
+    EXPECT_EQ (fixed->dwFileVersionLS, (DWORD) 0); // .0.0
 }
 TEST (WindowsModule, ExportTableNamesTheModuleAsALibrary)
 {

@@ -7,8 +7,14 @@
 class SyntheticMouse
 {
 public:
-    explicit SyntheticMouse (juce::Component& target) : component (target), receiver (target) {}
-    SyntheticMouse (juce::Component& target, juce::MouseListener& listener) : component (target), receiver (listener) {}
+    explicit SyntheticMouse (juce::Component& target)
+        : component (target),
+          receiver (target)
+    {}
+    SyntheticMouse (juce::Component& target, juce::MouseListener& listener)
+        : component (target),
+          receiver (listener)
+    {}
 
     void press (float x, float y, juce::ModifierKeys modifiers = {}, int clicks = 1)
     {
@@ -24,7 +30,8 @@ public:
         while (lastY != y)
         {
             lastY = lastY < y ? juce::jmin (y, lastY + stepPixels) : juce::jmax (y, lastY - stepPixels);
-            receiver.mouseDrag (event ({ downPosition.x, lastY }, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), true));
+            receiver.mouseDrag (
+                event ({ downPosition.x, lastY }, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), true));
         }
     }
 
@@ -52,9 +59,9 @@ private:
         if (! dragged)
             lastY = position.y;
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, juce::Time::getCurrentTime(), downPosition, downTime,
-                                 numberOfClicks, dragged);
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                                 &component, juce::Time::getCurrentTime(), downPosition, downTime, numberOfClicks,
+                                 dragged);
     }
 
     juce::Component& component;

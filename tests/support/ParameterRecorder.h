@@ -8,14 +8,15 @@
 class ParameterRecorder : private juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit ParameterRecorder (juce::AudioProcessorParameter* watched) : parameter (watched)
+    explicit ParameterRecorder (juce::AudioProcessorParameter* watched)
+        : parameter (watched)
     {
         parameter->addListener (this);
     }
 
     ~ParameterRecorder() override { parameter->removeListener (this); }
 
-    std::vector<float> values;  // normalised, in the order they were set
+    std::vector<float> values; // normalised, in the order they were set
     int gestureBegins = 0;
     int gestureEnds = 0;
 

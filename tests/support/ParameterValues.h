@@ -11,7 +11,7 @@ using ParameterValues = std::map<std::string, float>;
 inline ParameterValues defaultParameterValues()
 {
     return { { "RateNumerator", 1.0f }, { "RateDenominator", 16.0f }, { "Swing", 50.0f }, { "Probability", 100.0f },
-             { "Through", 0.0f },       { "Divisions", 8.0f },        { "Sync", 0.0f },    { "Stereo", 0.0f },
+             { "Through", 0.0f },       { "Divisions", 8.0f },        { "Sync", 0.0f },   { "Stereo", 0.0f },
              { "Scatter", 0.0f },       { "DryWetMix", 100.0f } };
 }
 
@@ -44,7 +44,8 @@ inline void setParameterValues (juce::AudioProcessorValueTreeState& parameters, 
 class ChangeCounter : public juce::ChangeListener
 {
 public:
-    explicit ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch) : broadcaster (broadcasterToWatch)
+    explicit ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch)
+        : broadcaster (broadcasterToWatch)
     {
         broadcaster.addChangeListener (this);
     }

@@ -23,7 +23,8 @@ inline juce::Point<float> weightedCentre (const juce::Image& image, const std::f
             sumX += w * (x + 0.5);
             sumY += w * (y + 0.5);
         }
-    return sum > 0.0 ? juce::Point<float> ((float) (sumX / sum), (float) (sumY / sum)) : juce::Point<float> (-1.0f, -1.0f);
+    return sum > 0.0 ? juce::Point<float> ((float) (sumX / sum), (float) (sumY / sum))
+                     : juce::Point<float> (-1.0f, -1.0f);
 }
 
 // Colours equal up to the rounding of blending and of unpremultiplying.

@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
 #include "plugin/aax/AaxDescription.h"
+#include "engine/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,17 @@ std::string hex (std::uint32_t value)
 class RecordingDescriptor : public EffectDescriptor
 {
 public:
-    explicit RecordingDescriptor (std::vector<std::string>& logToUse) : log (logToUse) {}
+    explicit RecordingDescriptor (std::vector<std::string>& logToUse)
+        : log (logToUse)
+    {}
 
     void addName (const char* name) override { log.push_back ("name " + std::string (name)); }
     void addCategory (std::uint32_t category) override { log.push_back ("category " + hex (category)); }
     void addPlugInType (const PlugInType& type) override
     {
-        log.push_back ("type " + hex (type.manufacturerId) + " " + hex (type.productId) + " " + hex (type.inputStemFormat)
-                       + " " + hex (type.outputStemFormat) + " " + hex (type.nativeId) + " " + hex (type.audioSuiteId));
+        log.push_back ("type " + hex (type.manufacturerId) + " " + hex (type.productId) + " "
+                       + hex (type.inputStemFormat) + " " + hex (type.outputStemFormat) + " " + hex (type.nativeId)
+                       + " " + hex (type.audioSuiteId));
     }
     void addMasterBypass (const char* controlId, const char* name) override
     {
@@ -43,7 +46,9 @@ private:
 class RecordingCollection : public Collection
 {
 public:
-    explicit RecordingCollection (bool hasDescriptorToGive) : hasDescriptor (hasDescriptorToGive) {}
+    explicit RecordingCollection (bool hasDescriptorToGive)
+        : hasDescriptor (hasDescriptorToGive)
+    {}
 
     EffectDescriptor* newDescriptor() override
     {
@@ -52,7 +57,8 @@ public:
     }
     void addEffect (const char* effectId, EffectDescriptor& added) override
     {
-        log.push_back ("effect " + std::string (effectId) + (&added == &descriptor ? " (the new descriptor)" : " (another)"));
+        log.push_back ("effect " + std::string (effectId)
+                       + (&added == &descriptor ? " (the new descriptor)" : " (another)"));
     }
     void setManufacturerName (const char* name) override { log.push_back ("manufacturer " + std::string (name)); }
     void addPackageName (const char* name) override { log.push_back ("package " + std::string (name)); }

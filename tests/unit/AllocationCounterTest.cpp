@@ -42,18 +42,63 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
     juce::CriticalSection juceLock;
 
     const Case cases[] = {
-        { "operator new and delete", [] { int* volatile p = new int (3); delete p; }, { 1, 1, 0 } },
-        { "array new and delete", [] { int* volatile p = new int[64]; delete[] p; }, { 1, 1, 0 } },
-        { "malloc and free", [] { void* volatile p = std::malloc (32); std::free (p); }, { 1, 1, 0 } },
-        { "calloc, realloc, free", [] {
+        { "operator new and delete",
+          []
+          {
+              int* volatile p = new int (3);
+              delete p;
+          },
+          { 1, 1, 0 } },
+        { "array new and delete",
+          []
+          {
+              int* volatile p = new int[64];
+              delete[] p;
+          },
+          { 1, 1, 0 } },
+        { "malloc and free",
+          []
+          {
+              void* volatile p = std::malloc (32);
+              std::free (p);
+          },
+          { 1, 1, 0 } },
+        { "calloc, realloc, free",
+          []
+          {
               void* volatile p = std::calloc (4, 8);
               p = std::realloc (p, 4096);
               std::free (p);
-          }, { 2, 1, 0 } },
-        { "aligned_alloc", [] { void* volatile p = std::aligned_alloc (64, 128); std::free (p); }, { 1, 1, 0 } },
-        { "strdup inside the C library", [] { char* volatile p = strdup ("repeat"); std::free (p); }, { 1, 1, 0 } },
-        { "std::string inside the C++ library", [] { std::string s (100, 'x'); sink = s[3]; }, { 1, 1, 0 } },
-        { "juce::HeapBlock", [] { juce::HeapBlock<float> block (256, true); sink = (int) block[0]; }, { 1, 1, 0 } },
+          },
+          { 2, 1, 0 } },
+        { "aligned_alloc",
+          []
+          {
+              void* volatile p = std::aligned_alloc (64, 128);
+              std::free (p);
+          },
+          { 1, 1, 0 } },
+        { "strdup inside the C library",
+          []
+          {
+              char* volatile p = strdup ("repeat");
+              std::free (p);
+          },
+          { 1, 1, 0 } },
+        { "std::string inside the C++ library",
+          []
+          {
+              std::string s (100, 'x');
+              sink = s[3];
+          },
+          { 1, 1, 0 } },
+        { "juce::HeapBlock",
+          []
+          {
+              juce::HeapBlock<float> block (256, true);
+              sink = (int) block[0];
+          },
+          { 1, 1, 0 } },
         { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (standardMutex); }, { 0, 0, 1 } },
         { "juce::CriticalSection", [&] { const juce::ScopedLock lock (juceLock); }, { 0, 0, 1 } },
         { "arithmetic only", [] { sink = sink * 3 + 1; }, { 0, 0, 0 } },
@@ -72,15 +117,17 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
 TEST (AllocationCounter, IgnoresOtherThreads)
 {
     std::atomic<int> stage { 0 };
-    std::thread other ([&] {
-        while (stage.load() != 1)
-            std::this_thread::yield();
-        std::mutex m;
-        const std::lock_guard<std::mutex> lock (m);
-        int* volatile p = new int (5);
-        delete p;
-        stage.store (2);
-    });
+    std::thread other (
+        [&]
+        {
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            std::mutex m;
+            const std::lock_guard<std::mutex> lock (m);
+            int* volatile p = new int (5);
+            delete p;
+            stage.store (2);
+        });
 
     Counts counts {};
     {

@@ -53,14 +53,24 @@ protected:
     VandrellTemplateAudioProcessor processor;
 };
 
-enum class Kind { textButton, shapeButton, label, valueLabel, canvas, knob, ratioKnob, dotSwitch };
+enum class Kind
+{
+    textButton,
+    shapeButton,
+    label,
+    valueLabel,
+    canvas,
+    knob,
+    ratioKnob,
+    dotSwitch
+};
 
 struct ChildSpec
 {
     Kind kind;
     juce::Rectangle<int> bounds;
-    juce::String text;      // labels
-    juce::Colour colour;    // text, body, switch or button colour
+    juce::String text; // labels
+    juce::Colour colour; // text, body, switch or button colour
 };
 
 bool hasKind (juce::Component* c, Kind kind)
@@ -70,7 +80,8 @@ bool hasKind (juce::Component* c, Kind kind)
         case Kind::textButton: return dynamic_cast<Vandrell_TextButton*> (c) != nullptr;
         case Kind::shapeButton: return dynamic_cast<Vandrell_ShapeButton*> (c) != nullptr;
         case Kind::valueLabel: return dynamic_cast<Vandrell_Label*> (c) != nullptr;
-        case Kind::label: return dynamic_cast<juce::Label*> (c) != nullptr && dynamic_cast<Vandrell_Label*> (c) == nullptr;
+        case Kind::label:
+            return dynamic_cast<juce::Label*> (c) != nullptr && dynamic_cast<Vandrell_Label*> (c) == nullptr;
         case Kind::canvas: return dynamic_cast<Vandrell_Canvas*> (c) != nullptr;
         case Kind::knob: return dynamic_cast<Vandrell_Knob*> (c) != nullptr;
         case Kind::ratioKnob: return dynamic_cast<Vandrell_RatioKnob*> (c) != nullptr;
@@ -154,10 +165,11 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
                 EXPECT_EQ (label.getText(), e.text);
                 EXPECT_EQ (label.findColour (juce::Label::textColourId), e.colour);
                 const auto& font = e.kind == Kind::valueLabel || e.bounds.getY() == 291 ? Fonts::label()
-                                 : e.text.startsWith ("Quobble") ? Fonts::title() : Fonts::parameter();
+                                   : e.text.startsWith ("Quobble")                      ? Fonts::title()
+                                                                                        : Fonts::parameter();
                 EXPECT_EQ (label.getFont(), font);
-                EXPECT_EQ (label.getJustificationType(), e.text.startsWith ("Quobble") ? juce::Justification::left
-                                                                                     : juce::Justification::centred);
+                EXPECT_EQ (label.getJustificationType(),
+                           e.text.startsWith ("Quobble") ? juce::Justification::left : juce::Justification::centred);
                 break;
             }
             case Kind::knob:
@@ -165,9 +177,7 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
                 EXPECT_EQ (child->findColour (knobBodyColourId), e.colour);
                 EXPECT_EQ (child->findColour (knobIndicatorColourId), Colours::background);
                 break;
-            case Kind::dotSwitch:
-                EXPECT_EQ (child->findColour (dotSwitchColourId), e.colour);
-                break;
+            case Kind::dotSwitch: EXPECT_EQ (child->findColour (dotSwitchColourId), e.colour); break;
             case Kind::textButton:
                 EXPECT_EQ (dynamic_cast<Vandrell_TextButton&> (*child).getCaption(), e.text);
                 EXPECT_EQ (child->findColour (buttonColourId), white);
@@ -179,7 +189,9 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
                 const auto isZoom = e.colour == grey;
                 EXPECT_EQ (child->findColour (buttonColourId), e.colour);
                 EXPECT_EQ (child->findColour (buttonDownColourId), isZoom ? white : grey);
-                const std::map<int, int> shapeAtX { { 0, 0 }, { 596, 1 }, { 505, 2 }, { 530, 3 }, { 555, 5 }, { 582, 4 } };
+                const std::map<int, int> shapeAtX {
+                    { 0, 0 }, { 596, 1 }, { 505, 2 }, { 530, 3 }, { 555, 5 }, { 582, 4 }
+                };
                 EXPECT_EQ (dynamic_cast<Vandrell_ShapeButton&> (*child).getShape(), shapeAtX.at (e.bounds.getX()));
                 break;
             }
@@ -270,14 +282,28 @@ TEST_F (EditorTest, ZoomStepsTheWindowBetween0Point8And2)
     auto& zoomOut = childAt<Vandrell_ShapeButton> (editor, { 0, 0, 20, 20 });
     window->setTopLeftPosition (40, 30);
 
-    struct Step { juce::Button* button; int width, height; float scale; };
+    struct Step
+    {
+        juce::Button* button;
+        int width, height;
+        float scale;
+    };
     const Step steps[] = {
-        { &zoomIn, 739, 403, 1.2f }, { &zoomIn, 862, 470, 1.4f }, { &zoomIn, 985, 537, 1.6f },
-        { &zoomIn, 1108, 604, 1.8f }, { &zoomIn, 1232, 672, 2.0f }, { &zoomIn, 1232, 672, 2.0f },
-        { &zoomOut, 1108, 604, 1.8f }, { &zoomOut, 985, 537, 1.6f }, { &zoomOut, 862, 470, 1.4f },
+        { &zoomIn, 739, 403, 1.2f },
+        { &zoomIn, 862, 470, 1.4f },
+        { &zoomIn, 985, 537, 1.6f },
+        { &zoomIn, 1108, 604, 1.8f },
+        { &zoomIn, 1232, 672, 2.0f },
+        { &zoomIn, 1232, 672, 2.0f },
+        { &zoomOut, 1108, 604, 1.8f },
+        { &zoomOut, 985, 537, 1.6f },
+        { &zoomOut, 862, 470, 1.4f },
         // Back at 1.0 exactly, not a float step below it (which would truncate to 615 by 335).
-        { &zoomOut, 739, 403, 1.2f }, { &zoomOut, 616, 336, 1.0f }, { &zoomOut, 492, 268, 0.8f },
-        { &zoomOut, 492, 268, 0.8f }, { &zoomIn, 616, 336, 1.0f },
+        { &zoomOut, 739, 403, 1.2f },
+        { &zoomOut, 616, 336, 1.0f },
+        { &zoomOut, 492, 268, 0.8f },
+        { &zoomOut, 492, 268, 0.8f },
+        { &zoomIn, 616, 336, 1.0f },
     };
 
     for (const auto& step : steps)
@@ -367,23 +393,24 @@ TEST_F (EditorTest, ZoomIsStoredAndUsedByEveryEditorOpenedAfterwards)
 
 TEST_F (EditorTest, StoredFactorIsClampedOnReadingAndTheFileKeepsIt)
 {
-    struct Case { const char* stored; int width, height; };
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+    };
     const Case cases[] = {
-        { "1.4", 862, 470 },
-        { "5.0", 1232, 672 },
-        { "2.0", 1232, 672 },
-        { "0.5", 492, 268 },
-        { "0.8", 492, 268 },
-        { "-3", 492, 268 },
-        { "wide", 492, 268 }, // text reads as 0
+        { "1.4", 862, 470 }, { "5.0", 1232, 672 }, { "2.0", 1232, 672 }, { "0.5", 492, 268 },
+        { "0.8", 492, 268 }, { "-3", 492, 268 },   { "wide", 492, 268 }, // text reads as 0
         { "nan", 492, 268 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored);
-        const auto content = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"EditorScale\" val=\"")
-                             + c.stored + "\"/>\n</PROPERTIES>\n";
+        const auto content =
+            juce::String (
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"EditorScale\" val=\"")
+            + c.stored + "\"/>\n</PROPERTIES>\n";
         writeSettings (home, content);
 
         VandrellTemplateAudioProcessor fresh;
@@ -413,7 +440,8 @@ TEST_F (EditorTest, AtZoom2AKnobTakes800ScreenPixelsForFullTravel)
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (scripts/test provides one with Xvfb)";
 
-    writeSettings (home, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"EditorScale\" val=\"2.0\"/>\n</PROPERTIES>\n");
+    writeSettings (home, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"EditorScale\" "
+                         "val=\"2.0\"/>\n</PROPERTIES>\n");
     VandrellTemplateAudioProcessor fresh;
     fresh.parameters.getParameter (kParameter_Scatter)->setValueNotifyingHost (0.0f);
     VandrellTemplateAudioProcessorEditor window (fresh);

@@ -20,22 +20,21 @@ struct Setting
 // Every parameter, cycled through values that fire every sub-step, switch the modes and move
 // the grid (rate 1/32 at 300 BPM down to 8/1 at 1 BPM).
 const Setting settings[] = {
-    { &kParameter_RateN, { 1.0f, 8.0f, 3.0f } },
-    { &kParameter_RateD, { 32.0f, 1.0f, 7.0f } },
-    { &kParameter_Swing, { 25.0f, 75.0f, 50.0f } },
-    { &kParameter_Probability, { 100.0f, 100.0f, 40.0f } },
-    { &kParameter_Through, { 1.0f, 0.0f, 1.0f } },
-    { &kParameter_Divisions, { 32.0f, 2.0f, 13.0f } },
-    { &kParameter_Sync, { 0.0f, 1.0f, 1.0f } },
-    { &kParameter_Stereo, { 1.0f, 0.0f, 1.0f } },
-    { &kParameter_Scatter, { 100.0f, 0.0f, 63.0f } },
-    { &kParameter_DryWetMix, { 100.0f, 0.0f, 55.0f } },
+    { &kParameter_RateN, { 1.0f, 8.0f, 3.0f } },      { &kParameter_RateD, { 32.0f, 1.0f, 7.0f } },
+    { &kParameter_Swing, { 25.0f, 75.0f, 50.0f } },   { &kParameter_Probability, { 100.0f, 100.0f, 40.0f } },
+    { &kParameter_Through, { 1.0f, 0.0f, 1.0f } },    { &kParameter_Divisions, { 32.0f, 2.0f, 13.0f } },
+    { &kParameter_Sync, { 0.0f, 1.0f, 1.0f } },       { &kParameter_Stereo, { 1.0f, 0.0f, 1.0f } },
+    { &kParameter_Scatter, { 100.0f, 0.0f, 63.0f } }, { &kParameter_DryWetMix, { 100.0f, 0.0f, 55.0f } },
 };
 } // namespace
 
 TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
-    struct Layout { Set in, out; const char* name; };
+    struct Layout
+    {
+        Set in, out;
+        const char* name;
+    };
     const Layout layouts[] = {
         { Set::stereo(), Set::stereo(), "stereo to stereo" },
         { Set::mono(), Set::stereo(), "mono to stereo" },

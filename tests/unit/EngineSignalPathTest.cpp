@@ -40,7 +40,11 @@ float inputSeenBy (const Layout& layout, int channel, long long i)
 
 TEST (EngineSignalPath, SteadyOutputAgainstTheInputInEveryLayout)
 {
-    enum class Expect { input, silence };
+    enum class Expect
+    {
+        input,
+        silence
+    };
     struct Case
     {
         const char* name;
@@ -184,9 +188,8 @@ TEST (EngineSignalPath, LinkedModeFiresBothChannelsAlikeAndStereoModeApart)
             for (int block = 0; block < 100; ++block)
             {
                 // The same signal on both inputs; an output-only channel 1 holds leftovers.
-                harness.process (buffer, [&] (int ch, long long i) {
-                    return ch == 1 && layout.in == Set::mono() ? 9.0f : music (0, i);
-                });
+                harness.process (buffer, [&] (int ch, long long i)
+                                 { return ch == 1 && layout.in == Set::mono() ? 9.0f : music (0, i); });
                 for (int i = 0; i < blockSize; ++i)
                     differing += buffer.getSample (0, i) != buffer.getSample (1, i) ? 1 : 0;
             }
@@ -220,7 +223,11 @@ TEST (EngineSignalPath, LevelsAboveFullScaleShowAsOne)
 
 TEST (EngineSignalPath, DisplayHeadFollowsTheHostsPlaceInTheBar)
 {
-    struct Case { double quarterNotes; int head; };
+    struct Case
+    {
+        double quarterNotes;
+        int head;
+    };
     // 120 BPM at 8 kHz: a bar of four beats is 16000 samples, 1120 display positions.
     const Case cases[] = { { 0.0, 17 }, { 2.0, 577 }, { 7.0, 857 }, { -1.0, 857 } };
 

@@ -48,14 +48,18 @@ long long firstSoundingSample (ProcessorHarness& harness, double startQuarterNot
 
 TEST (EngineTransport, StartStopsTheVoicesAndWaitsForTheNextSubStepBoundary)
 {
-    struct Case { double quarterNotes; long long trigger; };
+    struct Case
+    {
+        double quarterNotes;
+        long long trigger;
+    };
     const Case cases[] = {
-        { 0.0, 0 },      // start of a pair
-        { 1.0, 0 },      // on the boundary to sub-step 1
-        { 4.0, 0 },      // a bar later
-        { 0.25, 3000 },  // 1000 samples into sub-step 0
-        { 1.5, 2000 },   // 2000 samples into sub-step 1
-        { 7.9, 400 },    // near the end of a cycle
+        { 0.0, 0 }, // start of a pair
+        { 1.0, 0 }, // on the boundary to sub-step 1
+        { 4.0, 0 }, // a bar later
+        { 0.25, 3000 }, // 1000 samples into sub-step 0
+        { 1.5, 2000 }, // 2000 samples into sub-step 1
+        { 7.9, 400 }, // near the end of a cycle
         { -0.75, 3000 }, // pre-roll: three quarters before the start is 1000 into sub-step 1 of the cycle's second pair
     };
 
@@ -120,11 +124,14 @@ TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
-    struct Case { double quarterNotes, bpm; };
+    struct Case
+    {
+        double quarterNotes, bpm;
+    };
     const Case cases[] = {
         { -1.0e12, 120.0 }, { -1.0e300, 120.0 }, { 1.0e300, 120.0 }, { nan, 120.0 }, { -inf, 120.0 },
-        { 3.0, 0.0 }, { 3.0, -45.0 }, { 3.0, 1.0e-300 }, { 3.0, nan }, { 3.0, 0.5 }, { 5.0e9, 1.0 },
-        { 3.0, 1.0e300 }, { 3.0, 1.0e30 },
+        { 3.0, 0.0 },       { 3.0, -45.0 },      { 3.0, 1.0e-300 },  { 3.0, nan },   { 3.0, 0.5 },
+        { 5.0e9, 1.0 },     { 3.0, 1.0e300 },    { 3.0, 1.0e30 },
     };
 
     for (const auto& c : cases)
@@ -201,7 +208,8 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
                     harness.play (block * 1000 / (rate * 60.0 / c.tempo), c.tempo);
                 else
                     harness.stop (c.tempo);
-                harness.process (buffer, [] (int ch, long long i) { return std::sin (0.02f * (float) i + (float) ch); });
+                harness.process (buffer,
+                                 [] (int ch, long long i) { return std::sin (0.02f * (float) i + (float) ch); });
                 for (int ch = 0; ch < channels; ++ch)
                     output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 1000);
             }

@@ -47,7 +47,11 @@ juce::Point<float> dotCentre (Vandrell_Knob& knob)
 
 TEST_F (KnobTest, DotTravelsFromLowerLeftClockwiseByTheSweep)
 {
-    struct Case { float value; float x, y; };
+    struct Case
+    {
+        float value;
+        float x, y;
+    };
     const Case cases[] = { { 0.0f, 20.0f, 46.0f }, { 1.0f, 46.16f, 45.84f } };
 
     for (const auto& c : cases)
@@ -82,14 +86,15 @@ TEST_F (KnobTest, HostChangesMoveTheKnobWithoutTheMouse)
 
 TEST_F (KnobTest, VerticalDragCoversFullTravelIn400PixelsOr8000WithShift)
 {
-    struct Case { float pixelsUp; juce::ModifierKeys modifiers; float expected; };
+    struct Case
+    {
+        float pixelsUp;
+        juce::ModifierKeys modifiers;
+        float expected;
+    };
     const Case cases[] = {
-        { 400.0f, {}, 1.0f },
-        { 200.0f, {}, 0.5f },
-        { 40.0f, {}, 0.1f },
-        { 8000.0f, shift, 1.0f },
-        { 400.0f, shift, 0.05f },
-        { 4000.0f, shift, 0.5f },
+        { 400.0f, {}, 1.0f },     { 200.0f, {}, 0.5f },     { 40.0f, {}, 0.1f },
+        { 8000.0f, shift, 1.0f }, { 400.0f, shift, 0.05f }, { 4000.0f, shift, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -139,7 +144,12 @@ TEST_F (KnobTest, ClampsAtTheEndsWithoutADeadZone)
 
 TEST_F (KnobTest, DoubleClickAndAltClickResetToTheDefaultAndIgnoreTheirDrag)
 {
-    struct Case { const char* name; juce::ModifierKeys modifiers; int clicks; };
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys modifiers;
+        int clicks;
+    };
     const Case cases[] = { { "double-click", {}, 2 }, { "Alt-click", alt, 1 } };
 
     for (const auto& c : cases)
@@ -218,7 +228,8 @@ TEST_F (KnobTest, CentreMarkIsDrawnAtTopCentreOnlyWhenAsked)
     knob->setCentreMark (true);
     const auto image = snapshotOf (*knob);
     // A 2 by 2 rounded square with corner size 1 covers most of pixels 32..33 in rows 1..2.
-    for (const auto p : { juce::Point<int> (32, 1), juce::Point<int> (33, 1), juce::Point<int> (32, 2), juce::Point<int> (33, 2) })
+    for (const auto p :
+         { juce::Point<int> (32, 1), juce::Point<int> (33, 1), juce::Point<int> (32, 2), juce::Point<int> (33, 2) })
         EXPECT_GT (image.getPixelAt (p.x, p.y).getAlpha(), 150) << p.toString();
     EXPECT_EQ (image.getPixelAt (31, 1).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (34, 2).getAlpha(), 0);
@@ -262,7 +273,12 @@ TEST_F (KnobTest, RatioShowsBothValuesAsText)
 
 TEST_F (KnobTest, RatioHalvesSelectNumeratorOrDenominator)
 {
-    struct Case { float y; const char* moved; const char* kept; };
+    struct Case
+    {
+        float y;
+        const char* moved;
+        const char* kept;
+    };
     const Case cases[] = {
         { 10.0f, "RateNumerator", "RateDenominator" },
         { 32.9f, "RateNumerator", "RateDenominator" },
@@ -293,12 +309,17 @@ TEST_F (KnobTest, RatioHalvesSelectNumeratorOrDenominator)
 
 TEST_F (KnobTest, RatioTravelIs500PixelsWithoutFineMode)
 {
-    struct Case { float pixelsUp; juce::ModifierKeys modifiers; float expectedDenominator; };
+    struct Case
+    {
+        float pixelsUp;
+        juce::ModifierKeys modifiers;
+        float expectedDenominator;
+    };
     const Case cases[] = {
         { 500.0f, {}, 32.0f },
-        { 300.0f, {}, 20.0f },  // 0.6 of 1..32 is 19.6
+        { 300.0f, {}, 20.0f }, // 0.6 of 1..32 is 19.6
         { 300.0f, shift, 20.0f },
-        { 50.0f, {}, 4.0f },    // 0.1 → 4.1
+        { 50.0f, {}, 4.0f }, // 0.1 → 4.1
     };
 
     for (const auto& c : cases)
@@ -323,9 +344,14 @@ TEST_F (KnobTest, RatioTravelIs500PixelsWithoutFineMode)
 
 TEST_F (KnobTest, RatioResetsBothWithoutAGestureAndIgnoresTheDrag)
 {
-    struct Case { const char* name; float y; juce::ModifierKeys modifiers; int clicks; };
-    const Case cases[] = { { "double-click, upper half", 10.0f, {}, 2 },
-                           { "Alt-click, lower half", 55.0f, alt, 1 } };
+    struct Case
+    {
+        const char* name;
+        float y;
+        juce::ModifierKeys modifiers;
+        int clicks;
+    };
+    const Case cases[] = { { "double-click, upper half", 10.0f, {}, 2 }, { "Alt-click, lower half", 55.0f, alt, 1 } };
 
     for (const auto& c : cases)
     {
@@ -345,6 +371,7 @@ TEST_F (KnobTest, RatioResetsBothWithoutAGestureAndIgnoresTheDrag)
         EXPECT_FLOAT_EQ (real (kParameter_RateD), 16.0f);
         EXPECT_EQ (numerator.values.size(), 1u);
         EXPECT_EQ (denominator.values.size(), 1u);
-        EXPECT_EQ (numerator.gestureBegins + numerator.gestureEnds + denominator.gestureBegins + denominator.gestureEnds, 0);
+        EXPECT_EQ (
+            numerator.gestureBegins + numerator.gestureEnds + denominator.gestureBegins + denominator.gestureEnds, 0);
     }
 }

@@ -23,8 +23,8 @@ struct RecordingListener : Vandrell_ParameterListener
 {
     void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override
     {
-        deliveries.push_back ({ parameter->getParameterID(), newValue,
-                                juce::MessageManager::getInstance()->isThisTheMessageThread() });
+        deliveries.push_back (
+            { parameter->getParameterID(), newValue, juce::MessageManager::getInstance()->isThisTheMessageThread() });
     }
 
     std::vector<Delivery> deliveries;
@@ -68,10 +68,14 @@ TEST_F (ParameterAttachmentTest, NormalisedValuesReachTheHostAndComeBackSnapped)
 
 TEST_F (ParameterAttachmentTest, AValueEqualToTheCurrentOneSendsNothing)
 {
-    struct Case { juce::String id; float normalised; };
+    struct Case
+    {
+        juce::String id;
+        float normalised;
+    };
     const Case cases[] = {
-        { kParameter_Swing, 0.5f },      // the default, exactly
-        { kParameter_Divisions, 0.2f },  // 8 is 0.2 of 2..32
+        { kParameter_Swing, 0.5f }, // the default, exactly
+        { kParameter_Divisions, 0.2f }, // 8 is 0.2 of 2..32
         { kParameter_Divisions, 0.21f }, // snaps to the current step
         { kParameter_Sync, 0.0f },
     };
@@ -140,10 +144,12 @@ TEST_F (ParameterAttachmentTest, AValueSetOnAnotherThreadArrivesOnTheMessageThre
     attachment.setListener (&listener);
     listener.deliveries.clear();
 
-    std::thread host ([this] {
-        parameter (kParameter_Probability).setValueNotifyingHost (0.1f);
-        parameter (kParameter_Probability).setValueNotifyingHost (0.3f);
-    });
+    std::thread host (
+        [this]
+        {
+            parameter (kParameter_Probability).setValueNotifyingHost (0.1f);
+            parameter (kParameter_Probability).setValueNotifyingHost (0.3f);
+        });
     host.join();
     EXPECT_TRUE (listener.deliveries.empty()); // nothing is delivered on the host's thread
 

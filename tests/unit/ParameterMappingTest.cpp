@@ -12,8 +12,8 @@ struct MapCase
 {
     M mapping;
     float start, end;
-    float normalised;  // input of the map function
-    float real;        // its expected output
+    float normalised; // input of the map function
+    float real; // its expected output
 };
 
 // Inputs outside 0..1 show how each map limits them.

@@ -4,7 +4,12 @@
 
 namespace
 {
-enum class Kind { integer, continuous, toggle };
+enum class Kind
+{
+    integer,
+    continuous,
+    toggle
+};
 
 struct ExpectedParameter
 {
@@ -62,9 +67,9 @@ TEST (ParameterTable, MatchesTheHostFacingDefinitionInOrder)
 
         switch (expected.kind)
         {
-            case Kind::integer:    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameter), nullptr); break;
+            case Kind::integer: EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameter), nullptr); break;
             case Kind::continuous: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (&parameter), nullptr); break;
-            case Kind::toggle:     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameter), nullptr); break;
+            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameter), nullptr); break;
         }
 
         const auto& range = parameter.getNormalisableRange();
@@ -83,14 +88,15 @@ TEST (ParameterTable, MatchesTheHostFacingDefinitionInOrder)
 
 TEST (ParameterTable, RealValuesOutsideTheRangeAreLimited)
 {
-    struct Case { const char* id; float real; float expected; };
+    struct Case
+    {
+        const char* id;
+        float real;
+        float expected;
+    };
     const Case cases[] = {
-        { "Swing", 90.0f, 75.0f },
-        { "Swing", 10.0f, 25.0f },
-        { "Probability", -5.0f, 0.0f },
-        { "DryWetMix", 250.0f, 100.0f },
-        { "Divisions", 40.0f, 32.0f },
-        { "RateNumerator", 0.0f, 1.0f },
+        { "Swing", 90.0f, 75.0f },       { "Swing", 10.0f, 25.0f },     { "Probability", -5.0f, 0.0f },
+        { "DryWetMix", 250.0f, 100.0f }, { "Divisions", 40.0f, 32.0f }, { "RateNumerator", 0.0f, 1.0f },
     };
 
     VandrellTemplateAudioProcessor processor;
@@ -106,14 +112,17 @@ TEST (ParameterTable, RealValuesOutsideTheRangeAreLimited)
 TEST (ParameterTable, NormalisedEndsOfIntegerParametersAndHalfSwing)
 {
     VandrellTemplateAudioProcessor processor;
-    struct Case { const char* id; float normalised; float real; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float real;
+        const char* text;
+    };
     const Case cases[] = {
-        { "Divisions", 0.0f, 2.0f, "2" },
-        { "Divisions", 1.0f, 32.0f, "32" },
-        { "RateDenominator", 0.0f, 1.0f, "1" },
-        { "RateDenominator", 1.0f, 32.0f, "32" },
-        { "Swing", 0.5f, 50.0f, "50.0 %" },
-        { "Through", 1.0f, 1.0f, "On" },
+        { "Divisions", 0.0f, 2.0f, "2" },       { "Divisions", 1.0f, 32.0f, "32" },
+        { "RateDenominator", 0.0f, 1.0f, "1" }, { "RateDenominator", 1.0f, 32.0f, "32" },
+        { "Swing", 0.5f, 50.0f, "50.0 %" },     { "Through", 1.0f, 1.0f, "On" },
     };
     for (const auto& c : cases)
     {

@@ -1,5 +1,5 @@
-#include "parameters/ParameterFactory.h"
 #include "parameters/ParameterValueText.h"
+#include "parameters/ParameterFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -20,15 +20,9 @@ juce::MemoryBlock blobWithLength (const std::string& magic, int declaredLength, 
     return block;
 }
 
-juce::MemoryBlock blobOfBytes (const std::string& text)
-{
-    return blobWithLength ("VC2!", (int) text.size(), text);
-}
+juce::MemoryBlock blobOfBytes (const std::string& text) { return blobWithLength ("VC2!", (int) text.size(), text); }
 
-juce::MemoryBlock blob (const juce::String& text)
-{
-    return blobOfBytes (text.toStdString());
-}
+juce::MemoryBlock blob (const juce::String& text) { return blobOfBytes (text.toStdString()); }
 
 // The text with its first "#" replaced by a byte that cannot start a UTF-8 character.
 std::string withInvalidByte (const juce::String& text)
@@ -40,8 +34,8 @@ std::string withInvalidByte (const juce::String& text)
 
 juce::String document (const juce::String& rootAttributes, const juce::String& parameterElements)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell" + rootAttributes + "><Parameters>"
-           + parameterElements + "</Parameters></Vandrell>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell" + rootAttributes + "><Parameters>" + parameterElements
+           + "</Parameters></Vandrell>";
 }
 
 void restore (VandrellTemplateAudioProcessor& processor, const juce::MemoryBlock& block)
@@ -117,7 +111,8 @@ TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)
         { "other magic", blobWithLength ("VC2?", (int) valid.getNumBytesAsUTF8(), valid.toStdString()) },
         { "length zero", blobWithLength ("VC2!", 0, valid.toStdString()) },
         { "negative length", blobWithLength ("VC2!", -20, valid.toStdString()) },
-        { "length beyond a cut-off document", blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
+        { "length beyond a cut-off document",
+          blobWithLength ("VC2!", (int) valid.getNumBytesAsUTF8(), cut.toStdString()) },
         { "not XML", blob ("Vandrell presetPath=/elsewhere/Other.qp Swing=30") },
         { "not UTF-8", blobOfBytes (withInvalidByte (valid)) },
         { "attribute given twice", blob (valid.replace ("value=\"30\"", "value=\"30\" value=\"70\"")) },
@@ -145,7 +140,8 @@ TEST (PluginState, RestoreAppliesTheDocumentAsGiven)
 {
     const auto defaults = defaultParameterValues();
     const auto other = otherParameterValues();
-    const auto with = [] (ParameterValues values, std::initializer_list<ParameterValues::value_type> changes) {
+    const auto with = [] (ParameterValues values, std::initializer_list<ParameterValues::value_type> changes)
+    {
         for (const auto& [id, value] : changes)
             values[id] = value;
         return values;
@@ -164,15 +160,15 @@ TEST (PluginState, RestoreAppliesTheDocumentAsGiven)
         { "values out of range are limited",
           blob (document ({}, "<PARAM id=\"Swing\" value=\"90\"/><PARAM id=\"Probability\" value=\"-5\"/>"
                               "<PARAM id=\"Divisions\" value=\"40\"/><PARAM id=\"Scatter\" value=\"12.25\"/>")),
-          with (defaults, { { "Swing", 75.0f }, { "Probability", 0.0f }, { "Divisions", 32.0f }, { "Scatter", 12.25f } }),
+          with (defaults,
+                { { "Swing", 75.0f }, { "Probability", 0.0f }, { "Divisions", 32.0f }, { "Scatter", 12.25f } }),
           currentPath },
         { "Swing below its range", blob (document ({}, "<PARAM id=\"Swing\" value=\"10\"/>")),
           with (defaults, { { "Swing", 25.0f } }), currentPath },
         { "no parameter tree: only the path changes",
-          blob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell presetPath=\"/elsewhere/Other.qp\"/>"),
-          other, "/elsewhere/Other.qp" },
-        { "empty path keeps the current one",
-          blob (document (" presetPath=\"\"", "<PARAM id=\"Sync\" value=\"1\"/>")),
+          blob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vandrell presetPath=\"/elsewhere/Other.qp\"/>"), other,
+          "/elsewhere/Other.qp" },
+        { "empty path keeps the current one", blob (document (" presetPath=\"\"", "<PARAM id=\"Sync\" value=\"1\"/>")),
           with (defaults, { { "Sync", 1.0f } }), currentPath },
         { "unknown parameters and attributes are ignored",
           blob (document (" colour=\"red\" presetPath=\"/p/Q.qp\"",
@@ -216,7 +212,8 @@ TEST (PluginState, AfterAPartialRestoreTheSavedStateStatesEveryValueAndKeepsUnkn
     ParameterValues written;
     for (const auto* element : tree->getChildIterator())
         if (element->getStringAttribute ("id") != "Wobble")
-            written[element->getStringAttribute ("id").toStdString()] = (float) element->getDoubleAttribute ("value", -1.0);
+            written[element->getStringAttribute ("id").toStdString()] = (float) element->getDoubleAttribute ("value",
+                                                                                                             -1.0);
     EXPECT_EQ (written, defaultParameterValues());
     EXPECT_EQ (tree->getChildByAttribute ("id", "Wobble")->getStringAttribute ("value"), "3");
 }
@@ -253,9 +250,8 @@ TEST (PluginState, NonFiniteValuesCountAsAbsentInStatesAndPresets)
     {
         SCOPED_TRACE (text);
         const auto elements = juce::String ("<PARAM id=\"RateNumerator\" value=\"4\"/>")
-                              + "<PARAM id=\"Swing\" value=\"" + text + "\"/>"
-                              + "<PARAM id=\"Divisions\" value=\"" + text + "\"/>"
-                              + "<PARAM id=\"DryWetMix\" value=\"" + text + "\"/>";
+                              + "<PARAM id=\"Swing\" value=\"" + text + "\"/>" + "<PARAM id=\"Divisions\" value=\""
+                              + text + "\"/>" + "<PARAM id=\"DryWetMix\" value=\"" + text + "\"/>";
 
         ChangedProcessor fromState;
         restore (fromState.processor, blob (document ({}, elements)));

@@ -52,8 +52,10 @@ TEST_F (PreferenceManagerTest, ReadsStoredTextAsItIs)
 
 TEST_F (PreferenceManagerTest, AnUnreadableFileIsNeitherReadNorWritten)
 {
-    const std::string unreadable[] = { "\x01\x02 neither XML nor binary properties \xff\xfe",
-                                       "<?xml version=\"1.0\"?><OTHER><VALUE name=\"EditorScale\" val=\"2\"/></OTHER>" };
+    const std::string unreadable[] = {
+        "\x01\x02 neither XML nor binary properties \xff\xfe",
+        "<?xml version=\"1.0\"?><OTHER><VALUE name=\"EditorScale\" val=\"2\"/></OTHER>"
+    };
     for (const auto& text : unreadable)
     {
         const juce::MemoryBlock bytes (text.data(), text.size());

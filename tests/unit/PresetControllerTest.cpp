@@ -1,8 +1,8 @@
+#include "presets/PresetController.h"
 #include "editor/ShapeButton.h"
 #include "editor/TextButton.h"
 #include "engine/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
-#include "presets/PresetController.h"
 #include "presets/PresetFormat.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
@@ -18,7 +18,10 @@ using namespace vandrell;
 
 TEST (ProposedSavePath, PutsFactoryPresetsInTheUserFolder)
 {
-    struct Case { juce::String path, proposed; };
+    struct Case
+    {
+        juce::String path, proposed;
+    };
     const Case cases[] = {
         { kDefaultPresetPath, kProductPresetPath + "/User/Default.qp" },
         { "/home/me/Presets/Factory/Deep/Factory/x.qp", "/home/me/Presets/User/Deep/User/x.qp" },
@@ -45,10 +48,7 @@ namespace
 class PresetControllerTest : public ::testing::Test
 {
 protected:
-    PresetControllerTest()
-    {
-        editor.setSize (616, 336);
-    }
+    PresetControllerTest() { editor.setSize (616, 336); }
 
     PresetManager& manager() { return processor.presetManager; }
 
@@ -56,7 +56,8 @@ protected:
     Type& buttonAt (int x, int y)
     {
         for (auto* child : editor.getChildren())
-            if (auto* button = dynamic_cast<Type*> (child); button != nullptr && child->getPosition() == juce::Point<int> (x, y))
+            if (auto* button = dynamic_cast<Type*> (child);
+                button != nullptr && child->getPosition() == juce::Point<int> (x, y))
                 return *button;
         throw std::runtime_error ("no button at " + std::to_string (x) + ", " + std::to_string (y));
     }
@@ -120,9 +121,10 @@ TEST_F (PresetControllerTest, BuildsTheStripOnTheParentAndShowsDefault)
     EXPECT_EQ (nameButton().getBounds(), juce::Rectangle<int> (150, 15, 316, 20));
     EXPECT_EQ (caption(), "Default");
 
-    const std::pair<Vandrell_ShapeButton*, int> shapes[] = {
-        { &previousButton(), 2 }, { &nextButton(), 3 }, { &loadButton(), 5 }, { &saveButton(), 4 }
-    };
+    const std::pair<Vandrell_ShapeButton*, int> shapes[] = { { &previousButton(), 2 },
+                                                             { &nextButton(), 3 },
+                                                             { &loadButton(), 5 },
+                                                             { &saveButton(), 4 } };
     for (const auto& [button, shape] : shapes)
     {
         EXPECT_EQ (button->getShape(), shape);
@@ -154,8 +156,12 @@ TEST_F (PresetControllerTest, NameFollowsTheManagersChangeMessages)
 TEST_F (PresetFoldersTest, ArrowsStepThroughTheFolderAndWrap)
 {
     // Sorted by character code: Alpha.qp, Default.qp, beta.qp.
-    struct Step { bool next; const char* expected; };
-    const Step steps[] = { { true, "beta" }, { true, "Alpha" }, { true, "Default" },
+    struct Step
+    {
+        bool next;
+        const char* expected;
+    };
+    const Step steps[] = { { true, "beta" },   { true, "Alpha" }, { true, "Default" },
                            { false, "Alpha" }, { false, "beta" }, { false, "Default" } };
 
     for (const auto& step : steps)
@@ -211,7 +217,8 @@ protected:
 
     static juce::FileBrowserComponent* browser()
     {
-        std::function<juce::FileBrowserComponent* (juce::Component&)> find = [&] (juce::Component& c) -> juce::FileBrowserComponent*
+        std::function<juce::FileBrowserComponent*(juce::Component&)> find =
+            [&] (juce::Component& c) -> juce::FileBrowserComponent*
         {
             if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
                 return b;

@@ -52,17 +52,15 @@ juce::String presetDocument (const juce::String& rootAttributes, const juce::Str
 class PresetManagerTest : public testing::Test
 {
 protected:
-    PresetManagerTest()
-    {
-        folder.createDirectory();
-    }
+    PresetManagerTest() { folder.createDirectory(); }
 
     // Writes a preset of this product with "Divisions" set to tell the files apart.
     juce::File writePreset (const juce::String& name, int divisions, const juce::File& inFolder)
     {
         auto file = inFolder.getChildFile (name);
-        EXPECT_TRUE (file.replaceWithText (presetDocument (" product=\"Quobble v2\" version=\"2.0.0\"",
-                                                           "<PARAM id=\"Divisions\" value=\"" + juce::String (divisions) + "\"/>")));
+        EXPECT_TRUE (file.replaceWithText (
+            presetDocument (" product=\"Quobble v2\" version=\"2.0.0\"",
+                            "<PARAM id=\"Divisions\" value=\"" + juce::String (divisions) + "\"/>")));
         return file;
     }
 
@@ -96,23 +94,22 @@ TEST_F (PresetManagerTest, SaveWritesTheExactFileAndMakesItCurrent)
     const auto file = folder.getChildFile ("My Groove.qp");
     presets.savePreset (file);
 
-    EXPECT_EQ (file.loadFileAsString(),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-               "\r\n"
-               "<Vandrell product=\"Quobble v2\" version=\"2.0.0\">\r\n"
-               "  <Parameters>\r\n"
-               "    <PARAM id=\"Divisions\" value=\"12.0\"/>\r\n"
-               "    <PARAM id=\"DryWetMix\" value=\"25.0\"/>\r\n"
-               "    <PARAM id=\"Probability\" value=\"50.0\"/>\r\n"
-               "    <PARAM id=\"RateDenominator\" value=\"8.0\"/>\r\n"
-               "    <PARAM id=\"RateNumerator\" value=\"3.0\"/>\r\n"
-               "    <PARAM id=\"Scatter\" value=\"75.0\"/>\r\n"
-               "    <PARAM id=\"Stereo\" value=\"1.0\"/>\r\n"
-               "    <PARAM id=\"Swing\" value=\"62.5\"/>\r\n"
-               "    <PARAM id=\"Sync\" value=\"1.0\"/>\r\n"
-               "    <PARAM id=\"Through\" value=\"1.0\"/>\r\n"
-               "  </Parameters>\r\n"
-               "</Vandrell>\r\n");
+    EXPECT_EQ (file.loadFileAsString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                        "\r\n"
+                                        "<Vandrell product=\"Quobble v2\" version=\"2.0.0\">\r\n"
+                                        "  <Parameters>\r\n"
+                                        "    <PARAM id=\"Divisions\" value=\"12.0\"/>\r\n"
+                                        "    <PARAM id=\"DryWetMix\" value=\"25.0\"/>\r\n"
+                                        "    <PARAM id=\"Probability\" value=\"50.0\"/>\r\n"
+                                        "    <PARAM id=\"RateDenominator\" value=\"8.0\"/>\r\n"
+                                        "    <PARAM id=\"RateNumerator\" value=\"3.0\"/>\r\n"
+                                        "    <PARAM id=\"Scatter\" value=\"75.0\"/>\r\n"
+                                        "    <PARAM id=\"Stereo\" value=\"1.0\"/>\r\n"
+                                        "    <PARAM id=\"Swing\" value=\"62.5\"/>\r\n"
+                                        "    <PARAM id=\"Sync\" value=\"1.0\"/>\r\n"
+                                        "    <PARAM id=\"Through\" value=\"1.0\"/>\r\n"
+                                        "  </Parameters>\r\n"
+                                        "</Vandrell>\r\n");
     EXPECT_EQ (currentPath(), file.getFullPathName());
     EXPECT_EQ (presets.getPresetName(), "My Groove");
     EXPECT_EQ (changes.count(), 1);
@@ -154,7 +151,11 @@ TEST_F (PresetManagerTest, AFailedSaveChangesNothing)
     ASSERT_TRUE (existing.replaceWithText ("the user's own bytes"));
     ASSERT_TRUE (readOnly.setReadOnly (true));
 
-    struct Case { const char* name; juce::File target; };
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+    };
     std::vector<Case> cases { { "missing folder", home.getFolder().getChildFile ("Missing/New.qp") },
                               { "a file in place of the folder", blocker.getChildFile ("New.qp") } };
     // Permissions do not hold back root.
@@ -205,9 +206,13 @@ TEST_F (PresetManagerTest, StepsInCharacterCodeOrderAndWrapsAtBothEnds)
     presets.loadPreset (a);
 
     // Character-code order is B, a, c.
-    const struct { bool forward; juce::File expected; float divisions; } steps[] = {
-        { true, c, 5 }, { true, b, 4 }, { true, a, 3 },
-        { false, b, 4 }, { false, c, 5 }, { false, a, 3 },
+    const struct
+    {
+        bool forward;
+        juce::File expected;
+        float divisions;
+    } steps[] = {
+        { true, c, 5 }, { true, b, 4 }, { true, a, 3 }, { false, b, 4 }, { false, c, 5 }, { false, a, 3 },
     };
     for (const auto& step : steps)
     {
@@ -259,10 +264,15 @@ TEST_F (PresetManagerTest, AFileThatIsGoneStepsToTheDefaultPreset)
 
 TEST_F (PresetManagerTest, AFileOfAnotherProductShowsTheAlertAndChangesNothing)
 {
-    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the alert needs a display: run under xvfb-run, as scripts/test does";
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr)
+        << "the alert needs a display: run under xvfb-run, as scripts/test does";
 
     const auto parameters = juce::String ("<PARAM id=\"Divisions\" value=\"3\"/>");
-    const struct { const char* fileName; juce::String text; } cases[] = {
+    const struct
+    {
+        const char* fileName;
+        juce::String text;
+    } cases[] = {
         { "lower case.qp", presetDocument (" product=\"Quobble v2\"", parameters).replace ("Vandrell", "vandrell") },
         { "Other Maker.qp", presetDocument (" product=\"Quobble v2\"", parameters).replace ("Vandrell", "Other") },
         { "Next Product.qp", presetDocument (" product=\"Quobble v3\" version=\"2.0.0\"", parameters) },
@@ -283,8 +293,9 @@ TEST_F (PresetManagerTest, AFileOfAnotherProductShowsTheAlertAndChangesNothing)
         ASSERT_EQ (alerts.size(), 1u);
         const auto name = file.getFileNameWithoutExtension();
         EXPECT_EQ (alerts[0].title, "Vandrell Quobble v2");
-        EXPECT_EQ (alerts[0].description, "Vandrell Quobble v2. Unable to read data from preset \"" + name
-                                              + "\": incompatible format. Please remove this file from the preset folder.");
+        EXPECT_EQ (alerts[0].description,
+                   "Vandrell Quobble v2. Unable to read data from preset \"" + name
+                       + "\": incompatible format. Please remove this file from the preset folder.");
         EXPECT_EQ (alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (alerts[0].buttons, juce::StringArray { "OK" });
 
@@ -296,7 +307,8 @@ TEST_F (PresetManagerTest, AFileOfAnotherProductShowsTheAlertAndChangesNothing)
 
 TEST_F (PresetManagerTest, SteppingOntoAFileOfAnotherProductStaysAndWarnsAgain)
 {
-    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the alert needs a display: run under xvfb-run, as scripts/test does";
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr)
+        << "the alert needs a display: run under xvfb-run, as scripts/test does";
 
     const auto first = writePreset ("1 First.qp", 3);
     ASSERT_TRUE (folder.getChildFile ("2 Foreign.qp").replaceWithText (presetDocument (" product=\"Zap\"", {})));
@@ -314,19 +326,27 @@ TEST_F (PresetManagerTest, SteppingOntoAFileOfAnotherProductStaysAndWarnsAgain)
 
 TEST_F (PresetManagerTest, FilesThatCannotBeLoadedChangeNothingAndShowNothing)
 {
-    const struct { const char* name; juce::String text; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } cases[] = {
         { "not XML", "Quobble v2 preset, Divisions = 3" },
         { "empty", {} },
-        { "no parameter tree", "<?xml version=\"1.0\"?>\n<Vandrell product=\"Quobble v2\" version=\"2.0.0\"><Other/></Vandrell>" },
-        { "processing instruction inside", presetDocument (" product=\"Quobble v2\"", "<?pi?>3<PARAM id=\"Divisions\" value=\"3\"/>") },
+        { "no parameter tree",
+          "<?xml version=\"1.0\"?>\n<Vandrell product=\"Quobble v2\" version=\"2.0.0\"><Other/></Vandrell>" },
+        { "processing instruction inside",
+          presetDocument (" product=\"Quobble v2\"", "<?pi?>3<PARAM id=\"Divisions\" value=\"3\"/>") },
         { "document type", presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"&d;\"/>")
                                .replace ("?>\n", "?>\n<!DOCTYPE Vandrell [<!ENTITY d \"3\">]>\n") },
-        { "parameter tree in other letter case", presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"3\"/>")
-                                                     .replace ("Parameters", "parameters") },
+        { "parameter tree in other letter case",
+          presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"3\"/>")
+              .replace ("Parameters", "parameters") },
     };
 
     setParameterValues (processor.parameters, otherParameterValues());
-    const auto check = [this] (const juce::File& file) {
+    const auto check = [this] (const juce::File& file)
+    {
         ChangeCounter changes (presets);
         presets.loadPreset (file);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
@@ -359,7 +379,8 @@ TEST_F (PresetManagerTest, FilesThatCannotBeLoadedChangeNothingAndShowNothing)
 TEST_F (PresetManagerTest, TextWithAByteOrderMarkIsReadAsJuceReadsTextFiles)
 {
     const auto text = presetDocument (" product=\"Quobble v2\"", "<PARAM id=\"Divisions\" value=\"5\"/>");
-    const auto utf16 = [&text] (bool bigEndian) {
+    const auto utf16 = [&text] (bool bigEndian)
+    {
         juce::MemoryOutputStream out;
         out.writeShort (bigEndian ? (short) 0xfffe : (short) 0xfeff);
         for (auto character : text)
@@ -369,7 +390,11 @@ TEST_F (PresetManagerTest, TextWithAByteOrderMarkIsReadAsJuceReadsTextFiles)
     juce::MemoryBlock utf8WithMark ("\xef\xbb\xbf", 3);
     utf8WithMark.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
         { "UTF-8 with a byte-order mark", utf8WithMark },
         { "UTF-16 little-endian", utf16 (false) },
         { "UTF-16 big-endian", utf16 (true) },
@@ -388,8 +413,9 @@ TEST_F (PresetManagerTest, TextWithAByteOrderMarkIsReadAsJuceReadsTextFiles)
 TEST_F (PresetManagerTest, TheVersionDoesNotChangeHowAPresetLoads)
 {
     const auto elements = juce::String ("<PARAM id=\"Divisions\" value=\"5\"/><PARAM id=\"Swing\" value=\"60\"/>");
-    for (const auto* attributes : { " product=\"Quobble v2\" version=\"2.0.0\"", " product=\"Quobble v2\" version=\"1.0.0\"",
-                                    " version=\"9.9\" product=\"Quobble v2\"", " product=\"Quobble v2\"" })
+    for (const auto* attributes :
+         { " product=\"Quobble v2\" version=\"2.0.0\"", " product=\"Quobble v2\" version=\"1.0.0\"",
+           " version=\"9.9\" product=\"Quobble v2\"", " product=\"Quobble v2\"" })
     {
         SCOPED_TRACE (attributes);
         const auto file = folder.getChildFile ("Versioned.qp");

@@ -30,7 +30,11 @@ constexpr unsigned int flushAndDenormalsAreZero = 0x8040;
 
 TEST (ProcessorBuses, AcceptsExactlyTheThreeLayouts)
 {
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { Set::mono(), Set::mono(), true },
         { Set::mono(), Set::stereo(), true },
@@ -173,7 +177,12 @@ TEST (ProcessorLifecycle, ProcessBlockDoesNotAllocateEvenForBlocksLongerThanPrep
 
 TEST (ProcessorTempo, CurrentTempoFollowsTheHostAndIsAtLeastOne)
 {
-    struct Case { juce::Optional<double> bpm; bool hasPosition; float expected; };
+    struct Case
+    {
+        juce::Optional<double> bpm;
+        bool hasPosition;
+        float expected;
+    };
     const Case cases[] = {
         { 133.5, true, 133.5f },
         { 0.25, true, 1.0f },

@@ -31,7 +31,11 @@ std::set<int> reachable (int divisions, bool sync)
 
 TEST (RepeatCount, ReachableCountsForEachDivisionsSetting)
 {
-    struct Case { int divisions; std::set<int> free, synced; };
+    struct Case
+    {
+        int divisions;
+        std::set<int> free, synced;
+    };
     const Case cases[] = {
         { 2, range (1, 2), { 2 } },
         { 4, range (2, 4), { 2 } },

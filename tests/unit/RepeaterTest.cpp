@@ -30,7 +30,11 @@ float fadedCapture (float x, int i, int L)
 
 TEST (Repeater, PreparationSetsCapacityAndFades)
 {
-    struct Case { float rate; int capacity, fadeLength; };
+    struct Case
+    {
+        float rate;
+        int capacity, fadeLength;
+    };
     const Case cases[] = { { 48000.0f, 3072000, 240 }, { 44100.0f, 2822400, 220 }, { 1000.0f, 64000, 5 } };
 
     for (const auto& c : cases)
@@ -50,7 +54,10 @@ TEST (Repeater, PreparationSetsCapacityAndFades)
 
 TEST (Repeater, CapturesWithFadesReplaysAndFallsSilentAfterRepeatsTimesLength)
 {
-    struct Case { int length, repeats; };
+    struct Case
+    {
+        int length, repeats;
+    };
     // 20: both fades with an unfaded middle; 7: shorter than the two fades together;
     // 3: shorter than one fade; 1: a single sample.
     const Case cases[] = { { 20, 3 }, { 7, 1 }, { 3, 4 }, { 1, 5 }, { 64, 2 } };
@@ -233,8 +240,12 @@ TEST (Repeater, RunsOfFramesEqualFrameByFrame)
         input[i] = inputAt ((int) i) * (i % 3 == 0 ? -1.0f : 1.0f);
 
     // Restarts at the start of some runs, as triggers do.
-    struct Run { int frames, restartLength, restartRepeats; bool add; };
-    const Run plan[] = { { 7, 30, 4, false }, { 100, 0, 0, true }, { 50, 13, 2, true }, { 1, 0, 0, false },
+    struct Run
+    {
+        int frames, restartLength, restartRepeats;
+        bool add;
+    };
+    const Run plan[] = { { 7, 30, 4, false },  { 100, 0, 0, true }, { 50, 13, 2, true },  { 1, 0, 0, false },
                          { 300, 0, 0, false }, { 40, 0, 3, false }, { 500, 64, 1, true }, { 2, 0, 0, true } };
 
     size_t position = 0;

@@ -138,7 +138,12 @@ TEST (LevelFollower, AttackAndReleaseTimesAndFullScaleLimit)
 
     // One sample at a time; the second follower runs alongside on a signal of its own.
     float x = 0.0f, unused = 0.0f;
-    auto follow = [&] (float input) { x = input; LevelFollower::process (follower, &x, other, &unused, 1); return x; };
+    auto follow = [&] (float input)
+    {
+        x = input;
+        LevelFollower::process (follower, &x, other, &unused, 1);
+        return x;
+    };
 
     auto rise = [&] { return follow (1.0f); };
     const auto attackTen = samplesUntil (0.1f, rise);
@@ -190,14 +195,14 @@ TEST (LevelFollower, SideBySideEqualsOneAtATime)
 
 TEST (ScatterPan, MovesOneChannelsShareIntoTheOther)
 {
-    struct Case { float p, l, r, left, right; };
+    struct Case
+    {
+        float p, l, r, left, right;
+    };
     const Case cases[] = {
-        { 0.0f, 0.5f, -0.25f, 0.5f, -0.25f },
-        { 0.25f, 0.8f, 0.4f, 0.6f, 0.6f },
-        { -0.5f, 0.8f, 0.4f, 1.0f, 0.2f },
-        { 1.0f, 0.5f, 0.5f, 0.0f, 1.0f },   // a centred signal doubles on the receiving side
-        { -1.0f, 0.5f, 0.5f, 1.0f, 0.0f },
-        { 1.5f, 0.5f, 0.3f, 0.0f, 0.8f },   // beyond the ends: clamped
+        { 0.0f, 0.5f, -0.25f, 0.5f, -0.25f }, { 0.25f, 0.8f, 0.4f, 0.6f, 0.6f }, { -0.5f, 0.8f, 0.4f, 1.0f, 0.2f },
+        { 1.0f, 0.5f, 0.5f, 0.0f, 1.0f }, // a centred signal doubles on the receiving side
+        { -1.0f, 0.5f, 0.5f, 1.0f, 0.0f },    { 1.5f, 0.5f, 0.3f, 0.0f, 0.8f }, // beyond the ends: clamped
         { -7.0f, 0.5f, 0.3f, 0.8f, 0.0f },
     };
 
@@ -233,7 +238,11 @@ TEST (BarPhase, RunsThroughFourBeatsAndRestartsFromAPendingPosition)
     EXPECT_EQ (wraps, 1);
     EXPECT_LT (phases.back(), 2.0e-3f);
 
-    struct Case { double position; float tempo, expected; };
+    struct Case
+    {
+        double position;
+        float tempo, expected;
+    };
     const Case cases[] = {
         { 72000.0, 120.0f, 0.75f },
         { 96000.0 * 7 + 24000.0, 120.0f, 0.25f },

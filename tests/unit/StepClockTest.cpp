@@ -17,7 +17,10 @@ struct Trigger
     bool operator== (const Trigger& other) const { return sample == other.sample && subStep == other.subStep; }
 };
 
-std::ostream& operator<< (std::ostream& os, const Trigger& t) { return os << "{" << t.sample << ", " << t.subStep << "}"; }
+std::ostream& operator<< (std::ostream& os, const Trigger& t)
+{
+    return os << "{" << t.sample << ", " << t.subStep << "}";
+}
 
 // Runs the clock block by block and lists the samples where a sub-step begins.
 struct ClockRunner
@@ -56,7 +59,11 @@ void expectSameState (const StepClock& a, const StepClock& b)
 
 TEST (StepClock, PairAndSubStepLengthsFromTempoRateAndSwing)
 {
-    struct Case { float swing; std::vector<Trigger> expected; };
+    struct Case
+    {
+        float swing;
+        std::vector<Trigger> expected;
+    };
     // Rate 1/16 at 120 BPM and 48 kHz: 12000-sample pairs. The very first pair has no latched
     // first length yet, so all of it is sub-step 1.
     const Case cases[] = {
@@ -82,7 +89,9 @@ TEST (StepClock, SwingChangesAtTheNextPairStart)
     runner.run (12100, 120.0f, 1.0f / 16.0f, 0.5f);
     runner.run (24000, 120.0f, 1.0f / 16.0f, 0.75f);
 
-    const std::vector<Trigger> expected { { 0, 1 }, { 12000, 0 }, { 18000, 1 }, { 24000, 0 }, { 33000, 1 }, { 36000, 0 } };
+    const std::vector<Trigger> expected {
+        { 0, 1 }, { 12000, 0 }, { 18000, 1 }, { 24000, 0 }, { 33000, 1 }, { 36000, 0 }
+    };
     EXPECT_EQ (runner.triggers, expected);
 }
 
@@ -182,16 +191,20 @@ TEST (StepClock, AdvanceInPiecesEqualsOneAdvance)
 
 TEST (StepClock, ResynchronisationContinuesTheSubStepOrTriggersOnItsBoundary)
 {
-    struct Case { double position; Trigger firstTrigger; };
+    struct Case
+    {
+        double position;
+        Trigger firstTrigger;
+    };
     // 12000-sample pairs of two 6000-sample sub-steps; the cycle is two pairs.
     const Case cases[] = {
-        { 0.0, { 0, 0 } },         // start of a cycle
-        { 3000.0, { 3000, 1 } },   // inside sub-step 0: no trigger until its end
-        { 6000.0, { 0, 1 } },      // on the boundary to sub-step 1
-        { 9000.5, { 3000, 0 } },   // inside sub-step 1, the fraction dropped
-        { 12000.0, { 0, 0 } },     // start of the cycle's second pair
-        { 23999.0, { 1, 0 } },     // last sample of the cycle
-        { 24000.0, { 0, 0 } },     // a whole cycle later
+        { 0.0, { 0, 0 } }, // start of a cycle
+        { 3000.0, { 3000, 1 } }, // inside sub-step 0: no trigger until its end
+        { 6000.0, { 0, 1 } }, // on the boundary to sub-step 1
+        { 9000.5, { 3000, 0 } }, // inside sub-step 1, the fraction dropped
+        { 12000.0, { 0, 0 } }, // start of the cycle's second pair
+        { 23999.0, { 1, 0 } }, // last sample of the cycle
+        { 24000.0, { 0, 0 } }, // a whole cycle later
         { 24000.0 * 1000.0 + 7000.0, { 5000, 0 } },
     };
 
@@ -223,7 +236,11 @@ TEST (StepClock, ResynchronisationBeforeAnyBlockRestartsAtAPairStart)
 TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
 {
     const auto inf = std::numeric_limits<double>::infinity();
-    struct Case { double quarterNotes, tempo; double expected; };
+    struct Case
+    {
+        double quarterNotes, tempo;
+        double expected;
+    };
     // At 48 kHz and 120 BPM a whole note is 96000 samples.
     const Case cases[] = {
         { 0.0, 120.0, 0.0 },
@@ -233,10 +250,10 @@ TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
         { -4.0, 120.0, 0.0 },
         { -9.0, 120.0, 72000.0 },
         { -1234567890123.3, 120.0, std::fmod (-1234567890123.3 * 0.25 * 96000.0, 96000.0) + 96000.0 },
-        { 1.0, 0.0, 2880000.0 },       // no tempo: 1 BPM
+        { 1.0, 0.0, 2880000.0 }, // no tempo: 1 BPM
         { 1.0, -30.0, 2880000.0 },
-        { 1.0e306, 120.0, 0.0 },       // beyond a double once in samples
-        { 1.0, 1.0e-310, 0.0 },        // a whole note longer than a double holds
+        { 1.0e306, 120.0, 0.0 }, // beyond a double once in samples
+        { 1.0, 1.0e-310, 0.0 }, // a whole note longer than a double holds
         { -inf, 120.0, 0.0 },
     };
 

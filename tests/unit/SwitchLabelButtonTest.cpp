@@ -33,10 +33,7 @@ protected:
     }
 };
 
-float coverage (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y).getFloatAlpha();
-}
+float coverage (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getFloatAlpha(); }
 
 bool isOn (const juce::Image& image) { return coverage (image, 19, 33) > 0.99f; }
 } // namespace

@@ -21,9 +21,10 @@ TEST (Theme, BaseFontsComeFromTheEmbeddedFaces)
     EXPECT_NE (regular.get(), bold.get());
 
     // Every character the editor draws has a glyph, the multiplication sign and ellipsis included.
-    const juce::String drawn = juce::String ("Quobble 2.0.0 Default Rate Swing Probability Divisions Sync Stereo Scatter Thru Mix "
-                                             "0123456789 . % BPM Off On ")
-                               + juce::String::charToString (0xD7) + juce::String::charToString (0x2026);
+    const juce::String drawn =
+        juce::String ("Quobble 2.0.0 Default Rate Swing Probability Divisions Sync Stereo Scatter Thru Mix "
+                      "0123456789 . % BPM Off On ")
+        + juce::String::charToString (0xD7) + juce::String::charToString (0x2026);
     for (const auto& font : { Fonts::DINosaur(), Fonts::DINosaurBold() })
     {
         juce::Array<int> glyphs;
@@ -43,7 +44,13 @@ TEST (Theme, BaseFontsComeFromTheEmbeddedFaces)
 
 TEST (Theme, DerivedFontsHaveTheirPointHeightsAndNoStyleOfTheirOwn)
 {
-    struct Case { const char* name; const juce::Font& font; const juce::Font& base; float points; };
+    struct Case
+    {
+        const char* name;
+        const juce::Font& font;
+        const juce::Font& base;
+        float points;
+    };
     const Case cases[] = {
         { "parameter", Fonts::parameter(), Fonts::DINosaur(), 12.0f },
         { "label", Fonts::label(), Fonts::DINosaur(), 10.0f },
@@ -72,10 +79,8 @@ TEST (Theme, DerivedFontsHaveTheirPointHeightsAndNoStyleOfTheirOwn)
 TEST (Theme, DarkColoursAreTheirBaseAtFifteenPercent)
 {
     const std::pair<juce::Colour, juce::Colour> pairs[] = {
-        { Colours::red, Colours::darkRed },
-        { Colours::orange, Colours::darkOrange },
-        { Colours::yellow, Colours::darkYellow },
-        { Colours::green, Colours::darkGreen },
+        { Colours::red, Colours::darkRed },       { Colours::orange, Colours::darkOrange },
+        { Colours::yellow, Colours::darkYellow }, { Colours::green, Colours::darkGreen },
         { Colours::blue, Colours::darkBlue },
     };
     for (const auto& [base, dark] : pairs)

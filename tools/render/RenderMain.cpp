@@ -23,7 +23,10 @@ struct RenderError
 class PlayingTransport : public juce::AudioPlayHead
 {
 public:
-    PlayingTransport (double bpm, double rate) : tempo (bpm), sampleRate (rate) {}
+    PlayingTransport (double bpm, double rate)
+        : tempo (bpm),
+          sampleRate (rate)
+    {}
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -65,10 +68,12 @@ juce::AudioBuffer<float> makeTestSignal (double seconds, double sampleRate, doub
         for (int i = 0; i < (int) (sixteenth * sampleRate * 2.0) && start + i < length; ++i)
         {
             const auto t = (double) i / sampleRate;
-            auto pluck = 0.35 * std::exp (-t * 18.0) * (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t)
-                                                        + 0.3 * std::sin (4.0 * juce::MathConstants<double>::pi * frequency * t));
+            auto pluck = 0.35 * std::exp (-t * 18.0)
+                         * (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t)
+                            + 0.3 * std::sin (4.0 * juce::MathConstants<double>::pi * frequency * t));
             if (isBeat)
-                pluck += 0.5 * std::exp (-t * 25.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-t * 40.0)) * t);
+                pluck += 0.5 * std::exp (-t * 25.0)
+                         * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-t * 40.0)) * t);
 
             signal.addSample (0, start + i, (float) pluck * (1.0f - pan) * 1.4f);
             signal.addSample (1, start + i, (float) pluck * pan * 1.4f);
@@ -181,22 +186,25 @@ std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, 
 
 void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    writeAtomically (target, [&] (const juce::File& file)
-    {
-        auto stream = openForWriting (file, target);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr)
-            throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
-        stream.release(); // the writer owns and closes it
+    writeAtomically (
+        target,
+        [&] (const juce::File& file)
+        {
+            auto stream = openForWriting (file, target);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+            if (writer == nullptr)
+                throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
+            stream.release(); // the writer owns and closes it
 
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-            throw RenderError { "cannot write " + target.getFullPathName() };
-    });
+            if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+                throw RenderError { "cannot write " + target.getFullPathName() };
+        });
 }
 
-void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::Rectangle<float> area, juce::Colour colour)
+void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::Rectangle<float> area,
+               juce::Colour colour)
 {
     g.setColour (colour);
     const auto columns = (int) area.getWidth();
@@ -208,7 +216,8 @@ void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::R
         float low = 0.0f, high = 0.0f;
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
         {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (channel, from), to - from);
+            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (channel, from),
+                                                                           to - from);
             low = juce::jmin (low, range.getStart());
             high = juce::jmax (high, range.getEnd());
         }
@@ -222,16 +231,17 @@ void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::R
 
 void writePng (const juce::File& target, const juce::Image& image)
 {
-    writeAtomically (target, [&] (const juce::File& file)
-    {
-        auto stream = openForWriting (file, target);
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, *stream))
-            throw RenderError { "cannot encode PNG" };
-        stream->flush();
-        if (stream->getStatus().failed())
-            throw RenderError { "cannot write " + target.getFullPathName() };
-    });
+    writeAtomically (target,
+                     [&] (const juce::File& file)
+                     {
+                         auto stream = openForWriting (file, target);
+                         juce::PNGImageFormat png;
+                         if (! png.writeImageToStream (image, *stream))
+                             throw RenderError { "cannot encode PNG" };
+                         stream->flush();
+                         if (stream->getStatus().failed())
+                             throw RenderError { "cannot write " + target.getFullPathName() };
+                     });
 }
 
 // The plug-in window after one tick of its display timer, drawn at zoom 1.0 whatever zoom the
@@ -281,7 +291,8 @@ void writePlot (const juce::File& target, const juce::AudioBuffer<float>& input,
         g.setFont (15.0f);
         g.drawText ("input", margin, 12, 300, 20, juce::Justification::left);
         g.drawText ("Quobble v2 output", margin, 212, 300, 20, juce::Justification::left);
-        g.drawText (juce::String (options.tempo, 1) + " BPM, " + juce::String (input.getNumSamples() / sampleRate, 1) + " s",
+        g.drawText (juce::String (options.tempo, 1) + " BPM, " + juce::String (input.getNumSamples() / sampleRate, 1)
+                        + " s",
                     width - margin - 300, 12, 300, 20, juce::Justification::right);
     }
 

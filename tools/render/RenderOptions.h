@@ -10,9 +10,9 @@
 struct RenderOptions
 {
     juce::File output;
-    juce::File plot;                  // empty: no plot
-    juce::File editor;                // empty: no picture of the plug-in window
-    juce::File input;                 // empty: the built-in test signal
+    juce::File plot; // empty: no plot
+    juce::File editor; // empty: no picture of the plug-in window
+    juce::File input; // empty: the built-in test signal
     double seconds = 8.0;
     double tempo = 120.0;
     double sampleRate = 48000.0;

@@ -60,12 +60,11 @@ void describeEffect (EffectDescriptor& descriptor, const juce::AudioProcessor& p
             if (! acceptsMainLayouts (processor, input.layout, output.layout))
                 continue;
 
-            descriptor.addPlugInType ({ (std::uint32_t) JucePlugin_AAXManufacturerCode,
-                                        (std::uint32_t) JucePlugin_AAXProductId,
-                                        input.value,
-                                        output.value,
-                                        (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, false),
-                                        (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, true) });
+            descriptor.addPlugInType (
+                { (std::uint32_t) JucePlugin_AAXManufacturerCode, (std::uint32_t) JucePlugin_AAXProductId, input.value,
+                  output.value,
+                  (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, false),
+                  (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, true) });
         }
     }
 
