@@ -15,6 +15,17 @@ namespace
 {
 bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
 
+// A NaN or infinity that reached a voice, a smoother or a level follower would stay there and
+// poison every later block, so non-finite input counts as silence.
+void copyFinite (const float* source, std::size_t n, float* destination)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        destination[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
+}
+
+// At 0 % nothing fires, not even on a draw of exactly 0.
+bool fires (float draw, float probability) { return draw <= probability && probability > 0.0f; }
+
 // Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
 // beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
 void startSlice (Repeater& voice, float segmentSeconds, int count)
@@ -204,9 +215,9 @@ void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buf
     const auto tempo = currentTempo.load (std::memory_order_relaxed);
     const auto ratio = (float) values.rateNumerator / (float) values.rateDenominator;
 
-    std::copy_n (buffer.getReadPointer (0, startSample), n, work.inputLeft.get());
+    copyFinite (buffer.getReadPointer (0, startSample), n, work.inputLeft.get());
     if (ins > 1)
-        std::copy_n (buffer.getReadPointer (1, startSample), n, work.inputRight.get());
+        copyFinite (buffer.getReadPointer (1, startSample), n, work.inputRight.get());
     else if (stereoOut)
         std::copy_n (work.inputLeft.get(), n, work.inputRight.get());
 
@@ -293,7 +304,7 @@ void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float
 
     if (! values.stereo)
     {
-        if (probabilityLeftRandom.generateValue() > values.probability)
+        if (! fires (probabilityLeftRandom.generateValue(), values.probability))
             return;
 
         const auto count = repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync);
@@ -302,10 +313,10 @@ void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float
         return;
     }
 
-    if (probabilityLeftRandom.generateValue() <= values.probability)
+    if (fires (probabilityLeftRandom.generateValue(), values.probability))
         startSlice (left, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
 
-    if (probabilityRightRandom.generateValue() <= values.probability)
+    if (fires (probabilityRightRandom.generateValue(), values.probability))
         startSlice (right, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
 }
 
@@ -426,7 +437,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
     if (state->parameterTree.isValid())
         parameters.replaceState (state->parameterTree);
 
-    if (state->presetPath.isNotEmpty())
+    if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);
 }
 

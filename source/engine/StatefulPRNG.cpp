@@ -1,7 +1,8 @@
 #include "engine/StatefulPRNG.h"
 
+#include "engine/RandomSource.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace vandrell
 {
@@ -12,7 +13,7 @@ float StatefulPRNG::generateValue()
 
     for (int attempt = 0; attempt < maximumTries; ++attempt)
     {
-        candidate = (float) std::rand() / (float) RAND_MAX;
+        candidate = (float) nextRandomDraw() / (float) kMaximumRandomDraw;
         if (std::abs (candidate - lastValue) >= minimumDistance)
         {
             lastValue = candidate;

@@ -2,7 +2,7 @@
 
 namespace vandrell
 {
-// Uniform values in 0..1 from the C library's rand, kept at least `minimumDistance` away from
+// Uniform values in 0..1 from the process-wide random draws, kept at least `minimumDistance` away from
 // the previous accepted value when ten tries allow it.
 class StatefulPRNG
 {

@@ -8,7 +8,8 @@ void WorkBuffers::allocate (int maximumBlockSize)
 {
     *this = WorkBuffers {};
 
-    const auto n = static_cast<size_t> (maximumBlockSize > 0 ? maximumBlockSize : 0);
+    // Some hosts prepare with a maximum of 0 before they know it; longer blocks run in pieces.
+    const auto n = static_cast<size_t> (maximumBlockSize > 0 ? maximumBlockSize : kFallbackSize);
     for (auto* buffer :
          { &inputLeft, &inputRight, &wetLeft, &wetRight, &outputLeft, &outputRight, &panBuffer, &gateLeftBuffer,
            &gateRightBuffer, &scatterBuffer, &mixBuffer, &inputLevelBuffer, &wetLevelBuffer })

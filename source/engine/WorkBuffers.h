@@ -11,6 +11,9 @@ struct WorkBuffers
     // Frees any earlier buffers first, so a re-preparation never holds two sets at once.
     void allocate (int maximumBlockSize);
 
+    // The size taken when the host gives no usable maximum.
+    static constexpr int kFallbackSize = 512;
+
     int size = 0;
 
     std::unique_ptr<float[]> inputLeft, inputRight;

@@ -8,6 +8,21 @@
 
 namespace vandrell
 {
+namespace
+{
+// JUCE's switch keeps whatever normalised value a host sets (0.73 reads On), and a restore that
+// does not change the switch sends no update, so a host would go on reading 0.73. This one only
+// ever reports 0 or 1, as the integer parameters report whole steps.
+class SwitchParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+} // namespace
+
 ValueTextFunction valueTextFunctionFor (ParameterUnit unit)
 {
     switch (unit)
@@ -86,8 +101,7 @@ std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint
 std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, const juce::String& parameterID,
                                                                const juce::String& name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { parameterID, versionHint }, name,
-                                                       defaultValue);
+    return std::make_unique<SwitchParameter> (juce::ParameterID { parameterID, versionHint }, name, defaultValue);
 }
 
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)

@@ -94,5 +94,19 @@ void PresetManager::setPresetPath (const juce::String& newPath)
     sendChangeMessage();
 }
 
+bool isAbsolutePathOnThisPlatform (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    if (path.length() < 3)
+        return false;
+    const auto drive = juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':' && isSeparator (path[2]);
+    const auto share = isSeparator (path[0]) && isSeparator (path[1]);
+    return drive || share;
+#else
+    return path.startsWithChar ('/') || path.startsWith ("~/");
+#endif
+}
+
 juce::String PresetManager::getPresetName() const { return juce::File (getPresetPath()).getFileNameWithoutExtension(); }
 } // namespace vandrell

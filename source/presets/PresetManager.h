@@ -36,4 +36,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
+
+// Whether a preset path names a file from a root of this platform ("/" or the user's own "~/" on
+// Linux and macOS, a drive or a network share on Windows). A restored state may come from
+// another machine; juce::File would resolve anything else against the working folder.
+bool isAbsolutePathOnThisPlatform (const juce::String& path);
 } // namespace vandrell

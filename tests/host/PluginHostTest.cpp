@@ -376,6 +376,34 @@ TEST_F (PluginHostVst3, RestoresABlobSavedWithoutTheWrappersPrivateData)
             << expectedParameters[i].id;
 }
 
+TEST_F (PluginHostVst3, SwitchesReadBackExactlyTheRestoredValue)
+{
+    // A host that left a switch between its steps saves, moves it without crossing the middle and
+    // restores: it must read the saved value back, not the one it set last.
+    const struct
+    {
+        float beforeSave, afterSave, restored;
+    } moves[] = { { 0.97f, 0.73f, 1.0f }, { 0.03f, 0.27f, 0.0f } };
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    for (const auto index : { 4, 6, 7 }) // Through, Sync, Stereo
+    {
+        auto* parameter = instance->getParameters()[index];
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE (parameter->getName (100) + " set to " + juce::String (move.beforeSave));
+            parameter->setValueNotifyingHost (move.beforeSave);
+            juce::MemoryBlock saved;
+            instance->getStateInformation (saved);
+
+            parameter->setValueNotifyingHost (move.afterSave);
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (parameter->getValue(), move.restored);
+        }
+    }
+}
+
 //==============================================================================
 #if JUCE_PLUGINHOST_LV2
 class PluginHostLv2 : public testing::Test

@@ -38,21 +38,29 @@ void countFree (void* p)
         ++freeCount;
 }
 
-using MutexLock = int (*) (pthread_mutex_t*);
-
-// Looked up on first use without a function-local static, whose guard could itself lock.
-std::atomic<MutexLock> libraryMutexLock { nullptr };
-
-MutexLock realMutexLock()
+void countLock()
 {
-    auto function = libraryMutexLock.load (std::memory_order_acquire);
+    if (countingDepth > 0)
+        ++lockCount;
+}
+
+// The C library's own function of that name, looked up on first use without a function-local
+// static, whose guard could itself lock.
+template <typename Function>
+Function libraryFunction (std::atomic<Function>& cache, const char* name)
+{
+    auto function = cache.load (std::memory_order_acquire);
     if (function == nullptr)
     {
-        function = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        libraryMutexLock.store (function, std::memory_order_release);
+        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        cache.store (function, std::memory_order_release);
     }
     return function;
 }
+
+std::atomic<int (*) (pthread_mutex_t*)> libraryMutexLock { nullptr };
+std::atomic<int (*)()> libraryRand { nullptr };
+std::atomic<long (*)()> libraryRandom { nullptr };
 } // namespace
 
 AllocationCounter::AllocationCounter()
@@ -132,8 +140,20 @@ extern "C"
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
-        if (countingDepth > 0)
-            ++lockCount;
-        return realMutexLock() (mutex);
+        countLock();
+        return libraryFunction (libraryMutexLock, "pthread_mutex_lock") (mutex);
+    }
+
+    // glibc's rand and random take a lock of the C library's own, which pthread_mutex_lock does not see.
+    int rand()
+    {
+        countLock();
+        return libraryFunction (libraryRand, "rand")();
+    }
+
+    long random()
+    {
+        countLock();
+        return libraryFunction (libraryRandom, "random")();
     }
 }

@@ -4,8 +4,9 @@
 
 // Counts, on the calling thread and while an instance is alive, the calls made to the C heap
 // (malloc, calloc, realloc, free, the aligned allocators, and through them operator new and
-// delete) and to pthread_mutex_lock. The test executable replaces those functions, so calls from
-// JUCE, the C++ library and the C library count as well.
+// delete), and as locks the calls to pthread_mutex_lock and to rand and random (which lock inside
+// glibc). The test executable replaces those functions, so calls from JUCE, the C++ library and
+// the C library count as well.
 class AllocationCounter
 {
 public:

@@ -101,6 +101,8 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
           { 1, 1, 0 } },
         { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (standardMutex); }, { 0, 0, 1 } },
         { "juce::CriticalSection", [&] { const juce::ScopedLock lock (juceLock); }, { 0, 0, 1 } },
+        { "rand", [] { sink = std::rand(); }, { 0, 0, 1 } },
+        { "random", [] { sink = (int) random(); }, { 0, 0, 1 } },
         { "arithmetic only", [] { sink = sink * 3 + 1; }, { 0, 0, 0 } },
     };
 

@@ -1,10 +1,10 @@
+#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 using namespace vandrell;
 using Set = juce::AudioChannelSet;
@@ -181,7 +181,7 @@ TEST (EngineSignalPath, LinkedModeFiresBothChannelsAlikeAndStereoModeApart)
             harness.set (kParameter_Probability, 50.0f);
             harness.set (kParameter_Stereo, stereo ? 1.0f : 0.0f);
             harness.set (kParameter_RateD, 32.0f);
-            std::srand (11);
+            vandrell::seedRandomDraws (11);
 
             juce::AudioBuffer<float> buffer (2, blockSize);
             int differing = 0;

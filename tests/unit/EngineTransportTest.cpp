@@ -1,10 +1,10 @@
+#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -197,7 +197,7 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
             harness.set (kParameter_Scatter, 100.0f);
             harness.set (kParameter_Through, 1.0f);
             harness.set (kParameter_DryWetMix, 80.0f);
-            std::srand (5);
+            vandrell::seedRandomDraws (5);
 
             const auto channels = c.out.size();
             juce::AudioBuffer<float> buffer (channels, 1000);

@@ -264,3 +264,45 @@ TEST (PluginState, NonFiniteValuesCountAsAbsentInStatesAndPresets)
         EXPECT_EQ (fromPreset.processor.presetManager.getPresetPath(), presetFile.getFullPathName());
     }
 }
+
+// Decision: a restored preset path is taken only when it starts from a root of this platform;
+// otherwise the current path stays, and the rest of the state is restored as usual.
+TEST (PluginState, OnlyAnAbsolutePathOfThisPlatformBecomesThePresetPath)
+{
+#if JUCE_WINDOWS
+    constexpr bool onWindows = true;
+#else
+    constexpr bool onWindows = false;
+#endif
+    const struct
+    {
+        const char* path;
+        bool taken;
+    } cases[] = {
+        { "/home/someone/Presets/User/Mine.qp", ! onWindows },
+        { "~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp", ! onWindows },
+        { "C:\\Users\\Someone\\Presets\\Mine.qp", onWindows },
+        { "C:/Program Files/Common Files/Vandrell/Quobble v2/Presets/Factory/Default.qp", onWindows },
+        { "\\\\server\\share\\Mine.qp", onWindows },
+        { "Mine.qp", false },
+        { "User/Mine.qp", false },
+        { "./Mine.qp", false },
+        { "../Presets/Mine.qp", false },
+        { "~someone/Mine.qp", false },
+        { "C:Mine.qp", false },
+        { "\\Presets\\Mine.qp", false },
+        { "C", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        ChangedProcessor target;
+        restore (target.processor,
+                 blob (document (" presetPath=\"" + juce::String (c.path) + "\"", "<PARAM id=\"Sync\" value=\"0\"/>")));
+
+        EXPECT_EQ (target.processor.presetManager.getPresetPath(), c.taken ? juce::String (c.path) : currentPath);
+        EXPECT_EQ (target.processor.parameters.getRawParameterValue ("Sync")->load(), 0.0f);
+        EXPECT_EQ (target.processor.parameters.getRawParameterValue ("Swing")->load(), 50.0f);
+    }
+}

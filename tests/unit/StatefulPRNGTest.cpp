@@ -1,26 +1,72 @@
 #include "engine/StatefulPRNG.h"
+#include "engine/RandomSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <thread>
 #include <vector>
 
 using vandrell::StatefulPRNG;
 
 namespace
 {
-std::vector<int> rawDraws (unsigned int seed, int count)
+std::vector<std::uint32_t> rawDraws (std::uint64_t seed, int count)
 {
-    std::srand (seed);
-    std::vector<int> draws;
+    vandrell::seedRandomDraws (seed);
+    std::vector<std::uint32_t> draws;
     for (int i = 0; i < count; ++i)
-        draws.push_back (std::rand());
+        draws.push_back (vandrell::nextRandomDraw());
     return draws;
 }
 
-float asValue (int draw) { return (float) draw / (float) RAND_MAX; }
+float asValue (std::uint32_t draw) { return (float) draw / (float) vandrell::kMaximumRandomDraw; }
 } // namespace
+
+TEST (RandomSource, IsSplitMix64TakenToThirtyOneBits)
+{
+    // The first outputs of the reference splitmix64 from state 0, in their top 31 bits.
+    const auto top31 = [] (std::uint64_t output) { return (std::uint32_t) (output >> 33); };
+    EXPECT_EQ (rawDraws (0, 3), (std::vector<std::uint32_t> { top31 (0xe220a8397b1dcdaf), top31 (0x6e789e6aa1b965f4),
+                                                              top31 (0x06c45d188009454f) }));
+}
+
+TEST (RandomSource, DrawsMapToZeroToOneAsGlibcRandDid)
+{
+    EXPECT_EQ (asValue (0), 0.0f);
+    EXPECT_EQ (asValue (vandrell::kMaximumRandomDraw), 1.0f);
+    EXPECT_EQ (asValue (1u << 30), 0.5f);
+
+    for (const auto draw : rawDraws (99, 10000))
+        ASSERT_LE (draw, vandrell::kMaximumRandomDraw);
+}
+
+TEST (RandomSource, ThreadsDrawingAtOnceShareOneSequenceWithoutLosingOrRepeatingADraw)
+{
+    constexpr int threads = 4, perThread = 20000;
+    auto expected = rawDraws (1234, threads * perThread);
+
+    vandrell::seedRandomDraws (1234);
+    std::vector<std::vector<std::uint32_t>> drawn ((size_t) threads);
+    std::vector<std::thread> workers;
+    for (auto& draws : drawn)
+        workers.emplace_back (
+            [&draws]
+            {
+                for (int i = 0; i < perThread; ++i)
+                    draws.push_back (vandrell::nextRandomDraw());
+            });
+    for (auto& worker : workers)
+        worker.join();
+
+    std::vector<std::uint32_t> all;
+    for (const auto& draws : drawn)
+        all.insert (all.end(), draws.begin(), draws.end());
+    std::sort (all.begin(), all.end());
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (all, expected);
+}
 
 TEST (StatefulPRNG, StartsAtZeroWithDistanceOneTenth)
 {
@@ -31,7 +77,7 @@ TEST (StatefulPRNG, StartsAtZeroWithDistanceOneTenth)
 
 TEST (StatefulPRNG, AcceptedValuesKeepTheMinimumDistance)
 {
-    std::srand (2024);
+    vandrell::seedRandomDraws (2024);
     StatefulPRNG random;
     random.setMinimumDistance (0.25f);
 
@@ -53,27 +99,27 @@ TEST (StatefulPRNG, AcceptedValuesKeepTheMinimumDistance)
     EXPECT_GT (accepted, 19900);
 }
 
-TEST (StatefulPRNG, FirstFittingCandidateIsTakenFromTheCLibrary)
+TEST (StatefulPRNG, FirstFittingCandidateIsTakenFromTheProcessWideDraws)
 {
     const auto draws = rawDraws (77, 10);
 
     // Distance 0: the first draw always fits, and only one draw is used.
-    std::srand (77);
+    vandrell::seedRandomDraws (77);
     StatefulPRNG random;
     random.setMinimumDistance (0.0f);
     EXPECT_EQ (random.generateValue(), asValue (draws[0]));
     EXPECT_EQ (random.getLastValue(), asValue (draws[0]));
-    EXPECT_EQ (std::rand(), draws[1]);
+    EXPECT_EQ (vandrell::nextRandomDraw(), draws[1]);
 }
 
 TEST (StatefulPRNG, AfterTenFailuresTheTenthCandidateIsReturnedAndLastValueKept)
 {
     const auto draws = rawDraws (31337, 11);
 
-    std::srand (31337);
+    vandrell::seedRandomDraws (31337);
     StatefulPRNG random;
     random.setMinimumDistance (2.0f); // no value in 0..1 can be that far away
     EXPECT_EQ (random.generateValue(), asValue (draws[9]));
     EXPECT_EQ (random.getLastValue(), 0.0f);
-    EXPECT_EQ (std::rand(), draws[10]) << "exactly ten draws are used";
+    EXPECT_EQ (vandrell::nextRandomDraw(), draws[10]) << "exactly ten draws are used";
 }

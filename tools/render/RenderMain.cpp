@@ -4,12 +4,12 @@
 
 #include "editor/Editor.h"
 #include "engine/PluginProcessor.h"
+#include "engine/RandomSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -324,7 +324,7 @@ int main (int argc, char** argv)
     try
     {
         if (options->seed.has_value())
-            std::srand (*options->seed);
+            vandrell::seedRandomDraws (*options->seed);
 
         auto sampleRate = options->sampleRate;
         const auto input = options->input == juce::File()

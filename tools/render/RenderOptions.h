@@ -17,7 +17,7 @@ struct RenderOptions
     double tempo = 120.0;
     double sampleRate = 48000.0;
     int blockSize = 512;
-    std::optional<unsigned int> seed; // seeds the C library's generator for a repeatable render
+    std::optional<unsigned int> seed; // seeds the engine's random draws for a repeatable render
     std::vector<std::pair<juce::String, float>> parameterValues;
 };
 
