@@ -5,6 +5,7 @@
 // ratios of cases measured in this run, and how many stereo frames went through processBlock in
 // all (for instructions per frame under callgrind, see README.md).
 
+#include "Soak.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -165,6 +167,11 @@ private:
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // `--soak [SECONDS]`: the long run at extreme settings instead of the benchmarks.
+    if (argc > 1 && std::string (argv[1]) == "--soak")
+        return runSoak (argc > 2 ? std::atof (argv[2]) : 3600.0);
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -25,7 +25,28 @@ thread_local int countingDepth = 0;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t freeCount = 0;
 thread_local std::size_t lockCount = 0;
+} // namespace
 
+AllocationCounter::AllocationCounter()
+    : allocationsAtStart (allocationCount),
+      freesAtStart (freeCount),
+      locksAtStart (lockCount)
+{
+    ++countingDepth;
+}
+
+AllocationCounter::~AllocationCounter() { --countingDepth; }
+std::size_t AllocationCounter::allocations() const { return allocationCount - allocationsAtStart; }
+std::size_t AllocationCounter::frees() const { return freeCount - freesAtStart; }
+std::size_t AllocationCounter::locks() const { return lockCount - locksAtStart; }
+
+#if QUOBBLE_ALLOCATION_COUNTER_OFF
+bool AllocationCounter::isAvailable() { return false; }
+#else
+bool AllocationCounter::isAvailable() { return true; }
+
+namespace
+{
 void countAllocation()
 {
     if (countingDepth > 0)
@@ -62,19 +83,6 @@ std::atomic<int (*) (pthread_mutex_t*)> libraryMutexLock { nullptr };
 std::atomic<int (*)()> libraryRand { nullptr };
 std::atomic<long (*)()> libraryRandom { nullptr };
 } // namespace
-
-AllocationCounter::AllocationCounter()
-    : allocationsAtStart (allocationCount),
-      freesAtStart (freeCount),
-      locksAtStart (lockCount)
-{
-    ++countingDepth;
-}
-
-AllocationCounter::~AllocationCounter() { --countingDepth; }
-std::size_t AllocationCounter::allocations() const { return allocationCount - allocationsAtStart; }
-std::size_t AllocationCounter::frees() const { return freeCount - freesAtStart; }
-std::size_t AllocationCounter::locks() const { return lockCount - locksAtStart; }
 
 extern "C"
 {
@@ -157,3 +165,4 @@ extern "C"
         return libraryFunction (libraryRandom, "random")();
     }
 }
+#endif

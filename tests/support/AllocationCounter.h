@@ -17,6 +17,9 @@ public:
     std::size_t frees() const;
     std::size_t locks() const;
 
+    // False in sanitizer builds, whose runtimes own those functions: nothing is counted there.
+    static bool isAvailable();
+
 private:
     std::size_t allocationsAtStart, freesAtStart, locksAtStart;
 };

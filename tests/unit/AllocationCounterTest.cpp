@@ -31,6 +31,8 @@ volatile int sink = 0;
 
 TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
 {
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
     struct Case
     {
         const char* name;
@@ -118,6 +120,8 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
 
 TEST (AllocationCounter, IgnoresOtherThreads)
 {
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
     std::atomic<int> stage { 0 };
     std::thread other (
         [&]

@@ -30,6 +30,8 @@ const Setting settings[] = {
 
 TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
     struct Layout
     {
         Set in, out;

@@ -152,6 +152,8 @@ TEST (ProcessorLifecycle, FlushesDenormalsDuringTheBlockAndRestoresTheModeAfter)
 
 TEST (ProcessorLifecycle, ProcessBlockDoesNotAllocateEvenForBlocksLongerThanPrepared)
 {
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
     VandrellTemplateAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 

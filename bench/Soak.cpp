@@ -1,0 +1,116 @@
+#include "Soak.h"
+
+#include "parameters/ParameterIds.h"
+#include "support/ProcessorHarness.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+using namespace vandrell;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+long long residentBytes()
+{
+    long long pages = 0, resident = 0;
+    std::ifstream ("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf (_SC_PAGESIZE);
+}
+
+// The four corners of the grid: 1 and 300 BPM, each at rate 8/1 and 1/32.
+struct Grid
+{
+    double bpm;
+    float rateNumerator, rateDenominator;
+};
+constexpr Grid grids[] = { { 1.0, 8.0f, 1.0f }, { 1.0, 1.0f, 32.0f }, { 300.0, 8.0f, 1.0f }, { 300.0, 1.0f, 32.0f } };
+
+// Plucked notes twice a second that ring out into the last ten seconds of every minute, which
+// are silent, so the engine's tails decay towards the denormal range.
+float input (int channel, long long i)
+{
+    const auto secondInMinute = (double) (i % (long long) (60.0 * sampleRate)) / sampleRate;
+    if (secondInMinute >= 50.0)
+        return 0.0f;
+    const auto sinceNote = (float) (i % (long long) (0.5 * sampleRate)) / (float) sampleRate;
+    return 0.6f * std::exp (-6.0f * sinceNote)
+           * std::sin (2.0f * 3.14159265f * (220.0f + 110.0f * (float) channel) * sinceNote);
+}
+} // namespace
+
+int runSoak (double seconds)
+{
+    ProcessorHarness harness (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize);
+    harness.set (kParameter_Divisions, 32.0f);
+    for (const auto* id : { &kParameter_Through, &kParameter_Sync, &kParameter_Stereo })
+        harness.set (*id, 1.0f);
+
+    juce::Random random (2024);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto blocks = (long long) (seconds * sampleRate / blockSize);
+    const auto blocksPerMinute = (long long) (60.0 * sampleRate / blockSize);
+    long long nanSamples = 0, infiniteSamples = 0, denormalSamples = 0;
+    double worstBlockSeconds = 0.0, quarterNotes = 0.0;
+    long long startResident = 0;
+
+    for (long long block = 0; block < blocks; ++block)
+    {
+        // Each minute the next corner of the grid; the transport jumps there and plays on.
+        const auto& grid = grids[(block / blocksPerMinute) % 4];
+        if (block % blocksPerMinute == 0)
+        {
+            harness.set (kParameter_RateN, grid.rateNumerator);
+            harness.set (kParameter_RateD, grid.rateDenominator);
+            quarterNotes = random.nextDouble() * 64.0;
+        }
+        harness.play (quarterNotes, grid.bpm);
+        quarterNotes += blockSize * grid.bpm / (60.0 * sampleRate);
+
+        // Random automation of the continuous parameters at every block.
+        for (const auto* id :
+             { &kParameter_Swing, &kParameter_Probability, &kParameter_Scatter, &kParameter_DryWetMix })
+            harness.set (*id,
+                         *id == kParameter_Swing ? 25.0f + 50.0f * random.nextFloat() : 100.0f * random.nextFloat());
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, input (ch, harness.elapsed + i));
+        harness.elapsed += blockSize;
+
+        const auto started = std::chrono::steady_clock::now();
+        harness.process (buffer);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        worstBlockSeconds = std::max (worstBlockSeconds, took.count());
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto y = buffer.getSample (ch, i);
+                nanSamples += std::isnan (y) ? 1 : 0;
+                infiniteSamples += std::isinf (y) ? 1 : 0;
+                denormalSamples += std::fpclassify (y) == FP_SUBNORMAL ? 1 : 0;
+            }
+
+        if (block == 0)
+            startResident = residentBytes();
+    }
+
+    const auto endResident = residentBytes();
+    const auto blockDuration = blockSize / sampleRate;
+    std::printf ("soak: %.0f s of audio in %lld blocks of %d at %.0f Hz (1 and 300 BPM, rate 8/1 and 1/32, "
+                 "Divisions 32, all switches on, random automation)\n",
+                 (double) blocks * blockDuration, blocks, blockSize, sampleRate);
+    std::printf ("soak: output samples NaN %lld, infinite %lld, denormal %lld\n", nanSamples, infiniteSamples,
+                 denormalSamples);
+    std::printf ("soak: resident memory %.1f MB after the first block, %.1f MB at the end\n",
+                 (double) startResident / 1.0e6, (double) endResident / 1.0e6);
+    std::printf ("soak: worst block %.3f ms of %.3f ms, ratio %.4f\n", worstBlockSeconds * 1000.0,
+                 blockDuration * 1000.0, worstBlockSeconds / blockDuration);
+    return nanSamples + infiniteSamples + denormalSamples == 0 ? 0 : 1;
+}

@@ -1,0 +1,14 @@
+# The clang build trees of the sanitizer runs; sourced by scripts/sanitize and scripts/fuzz with
+# $root set. The fuzzers and the tests share one AddressSanitizer + UndefinedBehaviorSanitizer
+# tree, so JUCE is compiled once for both; ThreadSanitizer needs a tree of its own.
+asan_tree="${QUOBBLE_ASAN_BUILD_DIR:-$root/build/asan}"
+tsan_tree="${QUOBBLE_TSAN_BUILD_DIR:-$root/build/tsan}"
+
+configure_clang_tree() { # folder, sanitizers, further cache settings
+    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DQUOBBLE_SANITIZE="$2" -DQUOBBLE_BUILD_TESTS=ON "${@:3}" >/dev/null
+}
+
+configure_asan_tree() { configure_clang_tree "$asan_tree" address,undefined -DQUOBBLE_BUILD_FUZZERS=ON; }
+configure_tsan_tree() { configure_clang_tree "$tsan_tree" thread -DQUOBBLE_BUILD_FUZZERS=OFF; }
