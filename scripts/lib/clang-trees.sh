@@ -4,8 +4,12 @@
 asan_tree="${QUOBBLE_ASAN_BUILD_DIR:-$root/build/asan}"
 tsan_tree="${QUOBBLE_TSAN_BUILD_DIR:-$root/build/tsan}"
 
+# -O1 with line tables only: what the sanitizers recommend, and far quicker to compile JUCE with
+# than -O2 with full debug information.
 configure_clang_tree() { # folder, sanitizers, further cache settings
     cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DQUOBBLE_SANITIZE="$2" -DQUOBBLE_BUILD_TESTS=ON "${@:3}" >/dev/null
 }

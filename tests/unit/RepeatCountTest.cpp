@@ -23,7 +23,7 @@ std::set<int> reachable (int divisions, bool sync)
     constexpr int steps = 1 << 16;
     for (int i = 0; i <= steps; ++i)
         counts.insert (repeatCount.fromDraw ((float) i / (float) steps, sync));
-    // The largest draws of the C library round to exactly 1.0.
+    // The largest random draws round to exactly 1.0.
     counts.insert (repeatCount.fromDraw (1.0f, sync));
     return counts;
 }
