@@ -25,7 +25,9 @@ void Repeater::prepare (float newSampleRate)
 void Repeater::clear()
 {
     // All-zero bytes are 0.0f; memset stays fast for 64 seconds of audio in unoptimised builds too.
-    std::memset (buffer.get(), 0, sizeof (float) * (size_t) std::max (capacity, 0));
+    // A host may reset before the first preparation, when there is no buffer yet.
+    if (buffer != nullptr)
+        std::memset (buffer.get(), 0, sizeof (float) * (size_t) std::max (capacity, 0));
     active = recording = false;
     writeIndex = 0;
     readPosition = 0.0;
