@@ -424,7 +424,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
         return;
 
     if (state->parameterTree.isValid())
-        parameters.replaceState (state->parameterTree);
+        replaceParameterState (parameters, state->parameterTree);
 
     if (state->presetPath.isNotEmpty())
         presetManager.setPresetPath (state->presetPath);
