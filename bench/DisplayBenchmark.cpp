@@ -57,7 +57,7 @@ void editorRepaints (benchmark::State& state)
     auto& editor = dynamic_cast<Vandrell_Editor&> (*window.getChildComponent (0));
     editor.timerCallback();
 
-    const RepaintRecorder recorder (window);
+    RepaintRecorder recorder (window);
     int ticksThatRepainted = 0;
     double areaRepainted = 0.0;
     for (auto _ : state)
