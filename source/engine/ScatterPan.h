@@ -25,7 +25,7 @@ inline void scatterPan (float p, float& left, float& right)
 }
 
 // scatterPan over whole signals, four samples at a time where the processor allows, with the
-// very same operations in the same order.
+// very same operations in the same order: the same bits for any position but NaN.
 inline void scatterPan (const float* pan, float* left, float* right, int numSamples)
 {
     int i = 0;
