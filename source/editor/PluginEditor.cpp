@@ -6,7 +6,6 @@
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
-      processor (owner),
       editorInfo { this },
       editor (owner, editorInfo)
 {
@@ -15,7 +14,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
 
     // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
     editorInfo.scale = editorInfo.limitScale (
-        (float) processor.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0));
+        (float) owner.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0));
 
     setVisible (false);
     setSize ((int) ((float) editorInfo.width * editorInfo.scale), (int) ((float) editorInfo.height * editorInfo.scale));

@@ -1,4 +1,5 @@
 // Opens the plug-in's window through a VST3 host at each stored zoom factor.
+#include "host/BundlePaths.h"
 #include "support/Display.h"
 #include "support/TemporaryHome.h"
 
@@ -17,7 +18,7 @@ TEST (EditorInHost, Vst3WindowOpensAtTheStoredZoom)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, QUOBBLE_VST3_BUNDLE);
+    format.findAllTypesForFile (types, quobble::test::vst3HostPath());
     ASSERT_EQ (types.size(), 1);
 
     struct Case
