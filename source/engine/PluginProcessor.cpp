@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/MusicalTime.h"
+#include "engine/RunScan.h"
 #include "engine/ScatterPan.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
@@ -27,6 +28,13 @@ void startSlice (Repeater& voice, float segmentSeconds, int count)
         constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
         voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count);
     }
+}
+
+// The next sample after `start` where a sub-step begins, or `numSamples`. Sub-steps last
+// hundreds of samples or more.
+int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
+{
+    return endOfRun (triggers, start + 1, numSamples, IsZero());
 }
 } // namespace
 
@@ -254,9 +262,7 @@ void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EnginePara
         if (triggers[start] != 0)
             decideTriggers (subStep, pairSeconds, repeatCount, values);
 
-        auto end = start + 1;
-        while (end < numSamples && triggers[end] == 0)
-            ++end;
+        const auto end = nextSubStepStart (triggers, start, numSamples);
 
         runChannel (voiceLeftA, voiceLeftB, subStep, work.inputLeft.get(), work.wetLeft.get(),
                     work.gateLeftBuffer.get(), start, end);
@@ -321,9 +327,7 @@ void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
         // A new position at every sub-step start, whether the sub-step fired or not.
         if (triggers[start] != 0)
             target = 2.0f * panRandom.generateValue() - 1.0f;
-        auto end = start + 1;
-        while (end < numSamples && triggers[end] == 0)
-            ++end;
+        const auto end = nextSubStepStart (triggers, start, numSamples);
         for (int i = start; i < end; ++i)
             pan[i] = target * scatter[i];
         start = end;
