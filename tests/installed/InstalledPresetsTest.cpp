@@ -1,6 +1,6 @@
-// Runs on Windows after the installer (tests/installer/test-windows-installer runs both under wine):
-// the plug-in's own preset manager, driven as the preset strip drives it, against the folders the
-// installer made.
+// Runs on Windows after the installer (tests/installer/test-windows-installer, under wine, which also
+// compares the installed files with the shipped ones): the plug-in's own preset manager, driven as
+// the preset strip drives it, against the folders the installer made.
 #include "engine/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 #include "presets/PresetFormat.h"
@@ -16,17 +16,6 @@ float valueOf (VandrellTemplateAudioProcessor& processor, const juce::String& id
     return processor.parameters.getRawParameterValue (id)->load();
 }
 } // namespace
-
-TEST (InstalledPresets, FactoryFolderHoldsExactlyTheFactoryPresets)
-{
-    const auto shipped = juce::File (QUOBBLE_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*");
-    ASSERT_FALSE (shipped.isEmpty());
-
-    const auto factory = presetRoot.getChildFile ("Factory");
-    EXPECT_EQ (factory.getNumberOfChildFiles (juce::File::findFilesAndDirectories), shipped.size());
-    for (const auto& file : shipped)
-        EXPECT_TRUE (factory.getChildFile (file.getFileName()).hasIdenticalContentTo (file)) << file.getFileName();
-}
 
 TEST (InstalledPresets, ArrowsStepFromTheDefaultThroughTheFactoryFolder)
 {
