@@ -9,14 +9,15 @@ TEST (InstalledPlugin, HostsFindItInTheCommonVst3FolderAndOpenIt)
 {
     juce::VST3PluginFormat format;
     const auto found = format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    // JUCE 7.0.5 lists a Windows bundle by the binary inside it, and opens it only by that.
     const auto installed = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
-                               .getChildFile ("Common Files/VST3/VandrellQuobble2.vst3");
-    EXPECT_TRUE (found.contains (installed.getFullPathName())) << found.joinIntoString ("\n");
+                               .getChildFile ("Common Files/VST3/VandrellQuobble2.vst3/Contents/x86_64-win/"
+                                              "VandrellQuobble2.vst3")
+                               .getFullPathName();
+    EXPECT_TRUE (found.contains (installed)) << found.joinIntoString ("\n");
 
-    // JUCE 7.0.5 opens a Windows bundle only by the binary inside it.
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types,
-                                installed.getChildFile ("Contents/x86_64-win/VandrellQuobble2.vst3").getFullPathName());
+    format.findAllTypesForFile (types, installed);
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Quobble v2");
     EXPECT_EQ (types[0]->version, "2.0.0");
