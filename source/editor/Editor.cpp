@@ -183,12 +183,12 @@ void Vandrell_Editor::timerCallback()
         tempoLabel.setText (juce::String (tempo, 2) + " BPM", juce::dontSendNotification);
     }
 
-    canvas.displayHead = processor.displayHead.load();
+    const auto head = processor.displayHead.load();
     for (size_t i = 0; i < (size_t) Vandrell_Canvas::kColumns; ++i)
     {
-        canvas.inputLevelHistory[i] = processor.inputLevelHistory[i].load();
-        canvas.wetLevelHistory[i] = processor.wetLevelHistory[i].load();
+        inputLevelSnapshot[i] = processor.inputLevelHistory[i].load();
+        wetLevelSnapshot[i] = processor.wetLevelHistory[i].load();
     }
-    canvas.repaint();
+    canvas.show (head, inputLevelSnapshot, wetLevelSnapshot);
 }
 } // namespace vandrell

@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class VandrellTemplateAudioProcessor;
 
 namespace vandrell
@@ -50,6 +52,8 @@ private:
     Vandrell_EditorInfo& editorInfo;
 
     float lastTempo = 0.0f;
+    std::array<float, Vandrell_Canvas::kColumns> inputLevelSnapshot {};
+    std::array<float, Vandrell_Canvas::kColumns> wetLevelSnapshot {};
 
     Vandrell_Canvas canvas;
     Vandrell_ShapeButton zoomOutButton;

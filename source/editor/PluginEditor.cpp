@@ -6,7 +6,6 @@
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
-      processor (owner),
       editorInfo { this, 616, 336, 1.0f, 0.2f, 0.8f, 2.0f },
       editor (owner, editorInfo)
 {
@@ -14,7 +13,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
     addAndMakeVisible (editor);
 
     // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
-    const auto stored = (float) processor.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0);
+    const auto stored = (float) owner.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0);
     editorInfo.scale = stored >= editorInfo.minScale ? juce::jmin (stored, editorInfo.maxScale) : editorInfo.minScale;
 
     setVisible (false);

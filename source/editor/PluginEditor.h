@@ -17,7 +17,6 @@ public:
     void resized() override;
 
 private:
-    VandrellTemplateAudioProcessor& processor;
     vandrell::Vandrell_EditorInfo editorInfo;
     vandrell::Vandrell_Editor editor;
 

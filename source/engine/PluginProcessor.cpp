@@ -312,25 +312,31 @@ void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float
 void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
 {
     const auto* triggers = work.triggerBuffer.get();
-    const auto* scatter = work.scatterBuffer.get();
-    auto* pan = work.panBuffer.get();
-    auto* wetLeft = work.wetLeft.get();
-    auto* wetRight = work.wetRight.get();
+    const auto* __restrict scatter = work.scatterBuffer.get();
+    auto* __restrict pan = work.panBuffer.get();
+    auto* __restrict wetLeft = work.wetLeft.get();
+    auto* __restrict wetRight = work.wetRight.get();
 
+    // From one sub-step start to the next the position holds: those stretches vectorise.
     auto target = panTarget;
-    for (int i = 0; i < numSamples; ++i)
+    int start = 0;
+    while (start < numSamples)
     {
         // A new position at every sub-step start, whether the sub-step fired or not.
-        if (triggers[i] != 0)
+        if (triggers[start] != 0)
             target = 2.0f * panRandom.generateValue() - 1.0f;
-        pan[i] = target * scatter[i];
+        auto end = start + 1;
+        while (end < numSamples && triggers[end] == 0)
+            ++end;
+        for (int i = start; i < end; ++i)
+            pan[i] = target * scatter[i];
+        start = end;
     }
     panTarget = target;
 
     panSmoother.process (pan, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        scatterPan (pan[i], wetLeft[i], wetRight[i]);
+    scatterPan (pan, wetLeft, wetRight, numSamples);
 }
 
 void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOut)

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -313,6 +315,36 @@ TEST (LevelDisplay, CoalescedStoresLeaveWhatPerSampleStoresWould)
         {
             ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
             ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
+        }
+    }
+}
+
+TEST (ScatterPan, WholeSignalsGiveTheBitsOfSampleBySample)
+{
+    // Positions are products of draws and Scatter, never NaN; a NaN's sign may come out otherwise.
+    const float positions[] = { 0.0f, -0.0f, 0.25f, -0.5f, 1.0f, -1.0f, 1.5f, -7.0f, 1.0e-40f, -1.0e-40f, 0.999f };
+    const float levels[] = { 0.5f, -0.25f, 0.0f, -0.0f, 3.0f, 1.0e-40f, -1.0f };
+
+    // Lengths that leave tails of every size after the groups of four.
+    for (const int n : { 1, 3, 4, 7, 13, 64 })
+    {
+        std::vector<float> pan ((size_t) n), left ((size_t) n), right ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            pan[(size_t) i] = positions[(size_t) i % std::size (positions)];
+            left[(size_t) i] = levels[(size_t) i % std::size (levels)];
+            right[(size_t) i] = levels[(size_t) (i * 3 + 1) % std::size (levels)];
+        }
+        auto expectedLeft = left, expectedRight = right;
+        for (int i = 0; i < n; ++i)
+            scatterPan (pan[(size_t) i], expectedLeft[(size_t) i], expectedRight[(size_t) i]);
+
+        scatterPan (pan.data(), left.data(), right.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)), 0) << n << ", " << i;
+            ASSERT_EQ (std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)), 0)
+                << n << ", " << i;
         }
     }
 }
