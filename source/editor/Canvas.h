@@ -1,18 +1,20 @@
 #pragma once
 
+#include "engine/LevelDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
 namespace vandrell
 {
-// The activity display: one bar in 1120 columns, the input level as bars in the upper lane, the
-// wet level in the lower lane, a 16-part grid and the playhead. It draws only its own copy of the
-// engine's display state, which the editor refreshes through show().
+// The activity display: one bar in a column per position of the engine's level histories, the input
+// level as bars in the upper lane, the wet level in the lower lane, a 16-part grid and the playhead.
+// It draws only its own copy of the engine's display state, which the editor refreshes through show().
 class Vandrell_Canvas : public juce::Component
 {
 public:
-    static constexpr int kColumns = 1120;
+    static constexpr int kColumns = kDisplayLength;
 
     Vandrell_Canvas();
 

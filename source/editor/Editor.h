@@ -28,6 +28,9 @@ struct Vandrell_EditorInfo
     float scaleStep = 0.2f;
     float minScale = 0.8f;
     float maxScale = 2.0f;
+
+    // The factor kept inside the zoom range; one that is not a number becomes the smallest.
+    float limitScale (float factor) const { return factor >= minScale ? juce::jmin (factor, maxScale) : minScale; }
 };
 
 // Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and

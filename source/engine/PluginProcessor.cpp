@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/MusicalTime.h"
 #include "engine/ScatterPan.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
@@ -239,13 +240,8 @@ void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buf
 void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EngineParameters& values, float tempo,
                                                 float ratio, bool stereoOut)
 {
-    probabilityLeftRandom.setMinimumDistance (0.25f);
-    probabilityRightRandom.setMinimumDistance (0.25f);
-    repeatsRandom.setMinimumDistance (0.1f);
-    panRandom.setMinimumDistance (0.15f);
-
     const RepeatCount repeatCount (values.divisions);
-    const auto pairSeconds = (240.0f / tempo) * (2.0f * ratio);
+    const auto pairSeconds = (kWholeNoteSecondsAtOneBpm / tempo) * (2.0f * ratio);
     const auto* subSteps = work.subStepBuffer.get();
     const auto* triggers = work.triggerBuffer.get();
 
@@ -430,7 +426,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
         return;
 
     if (state->parameterTree.isValid())
-        parameters.replaceState (state->parameterTree);
+        replaceParameterState (parameters, state->parameterTree);
 
     if (state->presetPath.isNotEmpty())
         presetManager.setPresetPath (state->presetPath);

@@ -1,5 +1,7 @@
 #include "engine/StepClock.h"
 
+#include "engine/MusicalTime.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,8 @@ void StepClock::setBlockTiming (float tempo, float ratio, float newSwing)
 {
     const auto clampedTempo = std::max (tempo, 1.0f);
     swing = newSwing;
-    pairLength = ((480.0f * sampleRate) * ratio) / clampedTempo;
+    // Two sub-steps of `ratio` whole notes.
+    pairLength = ((2.0f * kWholeNoteSecondsAtOneBpm * sampleRate) * ratio) / clampedTempo;
     cyclePeriod = pairLength + pairLength;
 }
 
@@ -101,7 +104,7 @@ void StepClock::resynchronise (double samplePosition)
 double StepClock::hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate)
 {
     const auto tempo = hostTempo > 0.0 ? hostTempo : 1.0;
-    const auto wholeNote = (double) sampleRate * 240.0 / tempo;
+    const auto wholeNote = (double) sampleRate * (double) kWholeNoteSecondsAtOneBpm / tempo;
 
     auto position = quarterNotes * 0.25 * wholeNote;
     if (position < 0.0)

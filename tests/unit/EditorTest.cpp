@@ -190,8 +190,10 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
                 const auto isZoom = e.colour == grey;
                 EXPECT_EQ (child->findColour (buttonColourId), e.colour);
                 EXPECT_EQ (child->findColour (buttonDownColourId), isZoom ? white : grey);
-                const std::map<int, int> shapeAtX {
-                    { 0, 0 }, { 596, 1 }, { 505, 2 }, { 530, 3 }, { 555, 5 }, { 582, 4 }
+                using Shape = Vandrell_ShapeButton::Shape;
+                const std::map<int, Shape> shapeAtX {
+                    { 0, Shape::cornerTopLeft },  { 596, Shape::cornerBottomRight }, { 505, Shape::chevronLeft },
+                    { 530, Shape::chevronRight }, { 555, Shape::roundedRectangle },  { 582, Shape::plus }
                 };
                 EXPECT_EQ (dynamic_cast<Vandrell_ShapeButton&> (*child).getShape(), shapeAtX.at (e.bounds.getX()));
                 break;

@@ -213,7 +213,7 @@ void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, 
                 wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
             if (writer == nullptr)
                 throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
-            stream.release(); // the writer owns and closes it
+            juce::ignoreUnused (stream.release()); // the writer owns and closes it
 
             if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
                 throw RenderError { "cannot write " + target.getFullPathName() };

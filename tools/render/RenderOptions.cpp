@@ -69,7 +69,7 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
 
         if (i + 1 >= arguments.size())
             return { {}, argument + " needs a value" };
-        const auto value = arguments[++i];
+        const auto& value = arguments[++i];
         const auto number = numberFrom (value);
 
         auto requirePositive = [&] (double& target) -> juce::String
