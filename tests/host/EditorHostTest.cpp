@@ -1,9 +1,12 @@
 // Opens the plug-in's window through a VST3 host at each stored zoom factor.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The settings file is found through HOME on Linux only; on Windows the test would have to write
+// into the real user's settings, so it is not built there.
+#if ! JUCE_WINDOWS
 #include "host/BundlePaths.h"
 #include "support/Display.h"
 #include "support/TemporaryHome.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -49,3 +52,4 @@ TEST (EditorInHost, Vst3WindowOpensAtTheStoredZoom)
         window.reset();
     }
 }
+#endif
