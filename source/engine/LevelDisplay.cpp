@@ -75,13 +75,13 @@ void writeLevelDisplay (const float* barPhases, const float* inputLevels, const 
     while (runStart < numSamples)
     {
         const auto index = displayIndex (barPhases[runStart]);
-        const auto runEndSample = endOfRun (barPhases, runStart + 1, numSamples, IndexBand (index));
+        const auto runEnd = endOfRun (barPhases, runStart + 1, numSamples, IndexBand (index));
 
         // The last sample of a run is the one a per-sample store would have left behind.
         displayHead.store (index);
-        inputHistory[index].store (inputLevels[runEndSample - 1]);
-        wetHistory[index].store (wetLevels[runEndSample - 1]);
-        runStart = runEndSample;
+        inputHistory[index].store (inputLevels[runEnd - 1]);
+        wetHistory[index].store (wetLevels[runEnd - 1]);
+        runStart = runEnd;
     }
 }
 } // namespace vandrell

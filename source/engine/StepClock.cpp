@@ -41,7 +41,7 @@ std::int32_t StepClock::step()
     return subStep;
 }
 
-std::int64_t StepClock::quietStretch (int limit) const
+int StepClock::quietStretch (int limit) const
 {
     if (latchPending)
         return 0;
@@ -56,7 +56,7 @@ std::int64_t StepClock::quietStretch (int limit) const
 
     // Sample-by-sample additions of 1 are exact, and so the same as one addition, when the sum is.
     const auto end = counter + samples;
-    return end - samples == counter ? (std::int64_t) samples : 0;
+    return end - samples == counter ? (int) samples : 0;
 }
 
 void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples)
@@ -67,7 +67,7 @@ void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamp
     while (i < numSamples)
     {
         const auto previous = clock.currentSubStep;
-        if (const auto stretch = (int) clock.quietStretch (numSamples - i); stretch > 0)
+        if (const auto stretch = clock.quietStretch (numSamples - i); stretch > 0)
         {
             // Nothing happens in the stretch but the count: the sub-step holds all through it.
             const std::int32_t subStep = clock.counter >= clock.firstLength ? 1 : 0;

@@ -48,7 +48,7 @@ private:
 
     // How many of the next samples, up to `limit`, only count on: no latch, no change of
     // sub-step, no end of the pair. 0 where that is not certain.
-    std::int64_t quietStretch (int limit) const;
+    int quietStretch (int limit) const;
 
     float sampleRate = 0.0f;
     float swing = 0.5f;
