@@ -121,7 +121,8 @@ public:
     {
         ConsoleReporter::ReportRuns (reports);
         for (const auto& run : reports)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0
+                && run.counters.count ("realtime") != 0)
                 secondsPerBlock[run.run_name.function_name].push_back (run.cpu_accumulated_time
                                                                        / (double) run.iterations);
     }

@@ -2,6 +2,8 @@
 
 #include "editor/Theme.h"
 
+#include <cmath>
+
 namespace vandrell
 {
 namespace
@@ -23,12 +25,23 @@ Vandrell_Canvas::Vandrell_Canvas()
     setColour (canvasWetColourId, Colours::blue);
 }
 
+float Vandrell_Canvas::columnStep() const { return (1.0f / (float) kColumns) * ((float) getWidth() - 1.0f); }
+
 void Vandrell_Canvas::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto step = (1.0f / (float) kColumns) * (w - 1.0f);
+    const auto step = columnStep();
     const auto lanes = h - 8.0f;
+
+    // Columns wholly outside the area being repainted would leave its pixels as they are.
+    auto firstColumn = 1, lastColumn = kColumns - 1;
+    if (step > 0.0f)
+    {
+        const auto clip = g.getClipBounds();
+        firstColumn = juce::jmax (firstColumn, (int) std::floor ((float) (clip.getX() - 2) / step));
+        lastColumn = juce::jmin (lastColumn, (int) std::ceil ((float) (clip.getRight() + 1) / step));
+    }
 
     g.setColour (Colours::black);
     for (int i = 0; i <= 16; ++i)
@@ -45,7 +58,7 @@ void Vandrell_Canvas::paint (juce::Graphics& g)
     // Column i shows element i - 1, so nothing is drawn at x = 0.
     const auto drawLane = [&] (const std::array<float, kColumns>& levels, float offset)
     {
-        for (int i = 1; i < kColumns; ++i)
+        for (int i = firstColumn; i <= lastColumn; ++i)
         {
             const auto barHeight = 0.45f * lanes * levels[(size_t) (i - 1)];
             g.fillRect (
@@ -62,5 +75,52 @@ void Vandrell_Canvas::paint (juce::Graphics& g)
     const auto x = (float) displayHead * step + 0.5f;
     strokeLine (g, x, 0.5f, lanes / 2.0f + 1.5f);
     strokeLine (g, x, lanes / 2.0f + 6.5f, h - 0.5f);
+}
+
+juce::Rectangle<int> Vandrell_Canvas::areaOfElements (int first, int last) const
+{
+    // Element e is the column at x = (e + 1) × step, one pixel wide; a pixel's margin either side.
+    const auto step = columnStep();
+    const auto left = (int) std::floor ((float) (first + 1) * step) - 1;
+    const auto right = (int) std::ceil ((float) (last + 1) * step + 1.0f) + 1;
+    return { left, 0, right - left, getHeight() };
+}
+
+juce::Rectangle<int> Vandrell_Canvas::areaOfPlayhead (int head) const
+{
+    const auto x = (float) head * columnStep() + 0.5f;
+    const auto left = (int) std::floor (x - 0.5f) - 1;
+    const auto right = (int) std::ceil (x + 0.5f) + 1;
+    return { left, 0, right - left, getHeight() };
+}
+
+void Vandrell_Canvas::show (int head, const std::array<float, kColumns>& inputLevels,
+                            const std::array<float, kColumns>& wetLevels)
+{
+    if (head != displayHead)
+    {
+        repaint (areaOfPlayhead (displayHead));
+        repaint (areaOfPlayhead (head));
+        displayHead = head;
+    }
+
+    // Runs of changed elements; the last element is never drawn.
+    int runStart = -1;
+    for (int e = 0; e < kColumns; ++e)
+    {
+        const auto i = (size_t) e;
+        const auto changed = e < kColumns - 1
+                             && (inputLevels[i] != inputLevelHistory[i] || wetLevels[i] != wetLevelHistory[i]);
+        if (changed && runStart < 0)
+            runStart = e;
+        if (! changed && runStart >= 0)
+        {
+            repaint (areaOfElements (runStart, e - 1));
+            runStart = -1;
+        }
+    }
+
+    inputLevelHistory = inputLevels;
+    wetLevelHistory = wetLevels;
 }
 } // namespace vandrell

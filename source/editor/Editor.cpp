@@ -12,23 +12,73 @@ namespace vandrell
 {
 namespace
 {
-// Rows under a control: its name label, then its value label; switch labels are wider.
+// The bottom row: controls side by side with a gap between them, each with its name label under
+// it and, under a knob, its value label. A switch's name label also spans the gaps beside it.
+constexpr int rowLeft = 28;
+constexpr int rowTopFromBottom = 120;
+constexpr int columnGap = 6;
+constexpr int controlHeight = 66;
+constexpr int knobWidth = 66;
+constexpr int switchWidth = 38;
+constexpr int labelHeight = 20;
 constexpr int nameRowOffset = 61;
 constexpr int valueRowOffset = 75;
-constexpr int switchLabelInset = 6;
-constexpr int switchLabelWidth = 50;
 
-void setUpKnobColours (juce::Component& knob, juce::Colour body)
+enum class ControlKind
 {
-    knob.setColour (knobBodyColourId, body);
-    knob.setColour (knobIndicatorColourId, Colours::background);
-}
+    knob,
+    dotSwitch
+};
+
+struct Column
+{
+    ControlKind kind;
+    juce::Component& control;
+    juce::Label& nameLabel;
+    const char* name;
+    juce::Label* valueLabel; // none under a switch
+    juce::Colour colour;
+};
 
 void setUpLabel (juce::Label& label, const juce::Font& font, juce::Justification justification, juce::Colour colour)
 {
     label.setFont (font);
     label.setJustificationType (justification);
     label.setColour (juce::Label::textColourId, colour);
+}
+
+// Places the column's control at (x, top) and its labels under it; returns the control's width.
+int placeColumn (juce::Component& parent, const Column& column, int x, int top)
+{
+    const auto isKnob = column.kind == ControlKind::knob;
+    if (isKnob)
+    {
+        column.control.setColour (knobBodyColourId, column.colour);
+        column.control.setColour (knobIndicatorColourId, Colours::background);
+    }
+    else
+    {
+        column.control.setColour (dotSwitchColourId, column.colour);
+    }
+
+    const juce::Rectangle<int> bounds (x, top, isKnob ? knobWidth : switchWidth, controlHeight);
+    column.control.setBounds (bounds);
+    parent.addAndMakeVisible (column.control);
+
+    const auto nameSpan = isKnob ? bounds : bounds.expanded (columnGap, 0);
+    column.nameLabel.setText (column.name, juce::dontSendNotification);
+    setUpLabel (column.nameLabel, Fonts::parameter(), juce::Justification::centred, column.colour);
+    column.nameLabel.setBounds (nameSpan.getX(), top + nameRowOffset, nameSpan.getWidth(), labelHeight);
+    parent.addAndMakeVisible (column.nameLabel);
+
+    if (column.valueLabel != nullptr)
+    {
+        setUpLabel (*column.valueLabel, Fonts::label(), juce::Justification::centred, column.colour);
+        column.valueLabel->setBounds (x, top + valueRowOffset, bounds.getWidth(), labelHeight);
+        parent.addAndMakeVisible (*column.valueLabel);
+    }
+
+    return bounds.getWidth();
 }
 } // namespace
 
@@ -55,10 +105,12 @@ Vandrell_Editor::Vandrell_Editor (VandrellTemplateAudioProcessor& owner, Vandrel
 {
     const auto width = editorInfo.width;
     const auto height = editorInfo.height;
+    using Shape = Vandrell_ShapeButton::Shape;
 
     for (auto [button, shape, bounds] :
-         { std::tuple (&zoomOutButton, 0, juce::Rectangle<int> (0, 0, 20, 20)),
-           std::tuple (&zoomInButton, 1, juce::Rectangle<int> (width - 20, height - 20, 20, 20)) })
+         { std::tuple (&zoomOutButton, Shape::cornerTopLeft, juce::Rectangle<int> (0, 0, 20, 20)),
+           std::tuple (&zoomInButton, Shape::cornerBottomRight,
+                       juce::Rectangle<int> (width - 20, height - 20, 20, 20)) })
     {
         button->setBounds (bounds);
         button->setShape (shape);
@@ -73,67 +125,29 @@ Vandrell_Editor::Vandrell_Editor (VandrellTemplateAudioProcessor& owner, Vandrel
     titleLabel.setBounds (15, 15, 150, 20);
     addAndMakeVisible (titleLabel);
 
-    canvas.setBounds (28, 60, width - 55, 140);
+    canvas.setBounds (rowLeft, 60, width - 55, 140);
     canvas.setColour (canvasInputColourId, Colours::red);
     canvas.setColour (canvasWetColourId, Colours::blue);
     addAndMakeVisible (canvas);
 
-    const auto controlTop = height - 120;
-
-    const auto placeControl = [this, controlTop] (juce::Component& control, int x, int w)
-    {
-        control.setBounds (x, controlTop, w, 66);
-        addAndMakeVisible (control);
-    };
-    const auto placeNameLabel =
-        [this, controlTop] (juce::Label& label, const juce::String& text, int x, int w, juce::Colour colour)
-    {
-        label.setText (text, juce::dontSendNotification);
-        setUpLabel (label, Fonts::parameter(), juce::Justification::centred, colour);
-        label.setBounds (x, controlTop + nameRowOffset, w, 20);
-        addAndMakeVisible (label);
-    };
-    const auto placeValueLabel = [this, controlTop] (juce::Label& label, int x, juce::Colour colour)
-    {
-        label.setJustificationType (juce::Justification::centred);
-        label.setColour (juce::Label::textColourId, colour);
-        label.setBounds (x, controlTop + valueRowOffset, 66, 20);
-        addAndMakeVisible (label);
-    };
-    const auto placeKnob = [&] (Vandrell_Knob& knob, juce::Label& nameLabel, Vandrell_Label& valueLabel,
-                                const juce::String& name, int x, juce::Colour colour)
-    {
-        setUpKnobColours (knob, colour);
-        placeControl (knob, x, 66);
-        placeNameLabel (nameLabel, name, x, 66, colour);
-        placeValueLabel (valueLabel, x, colour);
-    };
-    const auto placeSwitch = [&] (Vandrell_DotSwitch& dotSwitch, juce::Label& nameLabel, const juce::String& name,
-                                  int x, juce::Colour colour)
-    {
-        dotSwitch.setColour (dotSwitchColourId, colour);
-        placeControl (dotSwitch, x, 38);
-        placeNameLabel (nameLabel, name, x - switchLabelInset, switchLabelWidth, colour);
-    };
-
-    setUpKnobColours (rateKnob, Colours::blue);
-    placeControl (rateKnob, 28, 66);
-    placeNameLabel (rateLabel, "Rate", 28, 66, Colours::blue);
-    setUpLabel (tempoLabel, Fonts::label(), juce::Justification::centred, Colours::blue);
-    tempoLabel.setBounds (28, controlTop + valueRowOffset, 66, 20);
-    addAndMakeVisible (tempoLabel);
-
     swingKnob.setCentreMark (true);
-    placeKnob (swingKnob, swingLabel, swingValueLabel, "Swing", 100, Colours::blue);
-    placeKnob (probabilityKnob, probabilityLabel, probabilityValueLabel, "Probability", 172, Colours::blue);
     divisionsKnob.setStepped (true);
     divisionsValueLabel.setSuffix (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")));
-    placeKnob (divisionsKnob, divisionsLabel, divisionsValueLabel, "Divisions", 244, Colours::blue);
-    placeSwitch (syncSwitch, syncLabel, "Sync", 316, Colours::blue);
-    placeSwitch (stereoSwitch, stereoLabel, "Stereo", 360, Colours::blue);
-    placeKnob (scatterKnob, scatterLabel, scatterValueLabel, "Scatter", 404, Colours::blue);
-    placeSwitch (throughSwitch, throughLabel, "Thru", 476, Colours::red);
-    placeKnob (mixKnob, mixLabel, mixValueLabel, "Mix", 520, Colours::red);
+
+    const Column row[] = {
+        { ControlKind::knob, rateKnob, rateLabel, "Rate", &tempoLabel, Colours::blue },
+        { ControlKind::knob, swingKnob, swingLabel, "Swing", &swingValueLabel, Colours::blue },
+        { ControlKind::knob, probabilityKnob, probabilityLabel, "Probability", &probabilityValueLabel, Colours::blue },
+        { ControlKind::knob, divisionsKnob, divisionsLabel, "Divisions", &divisionsValueLabel, Colours::blue },
+        { ControlKind::dotSwitch, syncSwitch, syncLabel, "Sync", nullptr, Colours::blue },
+        { ControlKind::dotSwitch, stereoSwitch, stereoLabel, "Stereo", nullptr, Colours::blue },
+        { ControlKind::knob, scatterKnob, scatterLabel, "Scatter", &scatterValueLabel, Colours::blue },
+        { ControlKind::dotSwitch, throughSwitch, throughLabel, "Thru", nullptr, Colours::red },
+        { ControlKind::knob, mixKnob, mixLabel, "Mix", &mixValueLabel, Colours::red },
+    };
+    auto x = rowLeft;
+    for (const auto& column : row)
+        x += placeColumn (*this, column, x, height - rowTopFromBottom) + columnGap;
 
     startTimer (16);
 }
@@ -155,9 +169,7 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
 
 void Vandrell_Editor::zoom (float change)
 {
-    const auto requested = editorInfo.scale + change;
-    const auto limited = requested < editorInfo.minScale ? editorInfo.minScale
-                                                         : juce::jmin (requested, editorInfo.maxScale);
+    const auto limited = editorInfo.limitScale (editorInfo.scale + change);
 
     // Kept to hundredths: otherwise 1.2 - 0.2 lands just below 1 and the window comes back a pixel short.
     editorInfo.scale = std::round (limited * 100.0f) / 100.0f;
@@ -174,8 +186,6 @@ void Vandrell_Editor::zoom (float change)
 
 void Vandrell_Editor::timerCallback()
 {
-    static_assert (Vandrell_Canvas::kColumns == VandrellTemplateAudioProcessor::kDisplayLength);
-
     const auto tempo = processor.currentTempo.load();
     if (tempo != lastTempo)
     {
@@ -183,12 +193,12 @@ void Vandrell_Editor::timerCallback()
         tempoLabel.setText (juce::String (tempo, 2) + " BPM", juce::dontSendNotification);
     }
 
-    canvas.displayHead = processor.displayHead.load();
+    const auto head = processor.displayHead.load();
     for (size_t i = 0; i < (size_t) Vandrell_Canvas::kColumns; ++i)
     {
-        canvas.inputLevelHistory[i] = processor.inputLevelHistory[i].load();
-        canvas.wetLevelHistory[i] = processor.wetLevelHistory[i].load();
+        inputLevelSnapshot[i] = processor.inputLevelHistory[i].load();
+        wetLevelSnapshot[i] = processor.wetLevelHistory[i].load();
     }
-    canvas.repaint();
+    canvas.show (head, inputLevelSnapshot, wetLevelSnapshot);
 }
 } // namespace vandrell

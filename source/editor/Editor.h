@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class VandrellTemplateAudioProcessor;
 
 namespace vandrell
@@ -26,6 +28,9 @@ struct Vandrell_EditorInfo
     float scaleStep = 0.2f;
     float minScale = 0.8f;
     float maxScale = 2.0f;
+
+    // The factor kept inside the zoom range; one that is not a number becomes the smallest.
+    float limitScale (float factor) const { return factor >= minScale ? juce::jmin (factor, maxScale) : minScale; }
 };
 
 // Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and
@@ -50,6 +55,8 @@ private:
     Vandrell_EditorInfo& editorInfo;
 
     float lastTempo = 0.0f;
+    std::array<float, Vandrell_Canvas::kColumns> inputLevelSnapshot {};
+    std::array<float, Vandrell_Canvas::kColumns> wetLevelSnapshot {};
 
     Vandrell_Canvas canvas;
     Vandrell_ShapeButton zoomOutButton;

@@ -48,33 +48,30 @@ void Vandrell_Knob::paint (juce::Graphics& g)
 
 void Vandrell_Knob::mouseDown (const juce::MouseEvent& event)
 {
-    lastDragY = event.position.y;
+    drag.press (event.position.y);
     attachment.beginGesture();
 
     if (event.getNumberOfClicks() > 1 || event.mods.isAltDown())
     {
-        ignoreDrag = true;
-        if (attachment.isBound())
-            attachment.setNormalisedValue (attachment.getParameter()->getDefaultValue());
+        drag.ignoreUntilRelease();
+        attachment.resetToDefault();
     }
 }
 
 void Vandrell_Knob::mouseDrag (const juce::MouseEvent& event)
 {
-    if (ignoreDrag)
+    if (drag.isIgnoring())
         return;
 
-    const auto delta = lastDragY - event.position.y;
-    lastDragY = event.position.y;
     const auto sensitivity = event.mods.isShiftDown() ? fineDragSensitivity : dragSensitivity;
-    value = juce::jlimit (0.0f, 1.0f, value + delta * sensitivity);
+    value = drag.move (value, event.position.y, sensitivity);
     repaint();
     attachment.setNormalisedValue (value);
 }
 
 void Vandrell_Knob::mouseUp (const juce::MouseEvent&)
 {
-    ignoreDrag = false;
+    drag.release();
     attachment.endGesture();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ParameterAttachment.h"
+#include "editor/VerticalDrag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,8 +30,7 @@ private:
     bool centreMark = false;
     bool stepped = false;
     float value = 0.0f;
-    float lastDragY = 0.0f;
-    bool ignoreDrag = false;
+    VerticalDrag drag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_Knob)
 };

@@ -32,6 +32,13 @@ void Vandrell_ParameterAttachment::setNormalisedValue (float normalisedValue)
         attachment->setValueAsPartOfGesture (parameter->convertFrom0to1 (normalisedValue));
 }
 
+void Vandrell_ParameterAttachment::resetToDefault()
+{
+    // The default is kept normalised.
+    if (attachment != nullptr)
+        setNormalisedValue (parameter->getDefaultValue());
+}
+
 void Vandrell_ParameterAttachment::beginGesture()
 {
     if (attachment != nullptr)

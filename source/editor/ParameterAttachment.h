@@ -28,6 +28,7 @@ public:
 
     // Sends the value to the host only when it differs from the parameter's current value.
     void setNormalisedValue (float normalisedValue);
+    void resetToDefault();
 
     void beginGesture();
     void endGesture();

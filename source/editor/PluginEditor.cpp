@@ -6,15 +6,15 @@
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
-      editorInfo { this, 616, 336, 1.0f, 0.2f, 0.8f, 2.0f },
+      editorInfo { this },
       editor (owner, editorInfo)
 {
     editor.setBounds (0, 0, editorInfo.width, editorInfo.height);
     addAndMakeVisible (editor);
 
     // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
-    const auto stored = (float) owner.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0);
-    editorInfo.scale = stored >= editorInfo.minScale ? juce::jmin (stored, editorInfo.maxScale) : editorInfo.minScale;
+    editorInfo.scale = editorInfo.limitScale (
+        (float) owner.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0));
 
     setVisible (false);
     setSize ((int) ((float) editorInfo.width * editorInfo.scale), (int) ((float) editorInfo.height * editorInfo.scale));

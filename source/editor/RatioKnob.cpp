@@ -7,12 +7,6 @@ namespace vandrell
 namespace
 {
 constexpr float dragSensitivity = 0.002f;
-
-void resetToDefault (Vandrell_ParameterAttachment& attachment)
-{
-    if (attachment.isBound())
-        attachment.setNormalisedValue (attachment.getParameter()->getDefaultValue());
-}
 } // namespace
 
 Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID,
@@ -42,14 +36,14 @@ void Vandrell_RatioKnob::paint (juce::Graphics& g)
 
 void Vandrell_RatioKnob::mouseDown (const juce::MouseEvent& event)
 {
-    lastDragY = event.position.y;
+    drag.press (event.position.y);
 
     if (event.getNumberOfClicks() > 1 || event.mods.isAltDown())
     {
-        ignoreDrag = true;
+        drag.ignoreUntilRelease();
         dragTarget = DragTarget::none;
-        resetToDefault (numeratorAttachment);
-        resetToDefault (denominatorAttachment);
+        numeratorAttachment.resetToDefault();
+        denominatorAttachment.resetToDefault();
         return;
     }
 
@@ -59,21 +53,18 @@ void Vandrell_RatioKnob::mouseDown (const juce::MouseEvent& event)
 
 void Vandrell_RatioKnob::mouseDrag (const juce::MouseEvent& event)
 {
-    if (ignoreDrag || dragTarget == DragTarget::none)
+    if (drag.isIgnoring() || dragTarget == DragTarget::none)
         return;
 
-    const auto delta = lastDragY - event.position.y;
-    lastDragY = event.position.y;
-
     auto& targetValue = dragTarget == DragTarget::numerator ? numeratorValue : denominatorValue;
-    targetValue = juce::jlimit (0.0f, 1.0f, targetValue + delta * dragSensitivity);
+    targetValue = drag.move (targetValue, event.position.y, dragSensitivity);
     repaint();
     attachmentFor (dragTarget)->setNormalisedValue (targetValue);
 }
 
 void Vandrell_RatioKnob::mouseUp (const juce::MouseEvent&)
 {
-    ignoreDrag = false;
+    drag.release();
 
     if (auto* attachment = attachmentFor (dragTarget))
         attachment->endGesture();

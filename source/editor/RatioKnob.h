@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ParameterAttachment.h"
+#include "editor/VerticalDrag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,8 +42,7 @@ private:
     float numeratorValue = 0.0f;
     float denominatorValue = 0.0f;
     DragTarget dragTarget = DragTarget::none;
-    float lastDragY = 0.0f;
-    bool ignoreDrag = false;
+    VerticalDrag drag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_RatioKnob)
 };

@@ -12,7 +12,7 @@ Vandrell_ShapeButton::Vandrell_ShapeButton()
     setColour (vandrell::buttonDownColourId, juce::Colours::grey);
 }
 
-void Vandrell_ShapeButton::setShape (int newShape)
+void Vandrell_ShapeButton::setShape (Shape newShape)
 {
     if (newShape != shape)
     {
@@ -36,33 +36,33 @@ juce::Path Vandrell_ShapeButton::createShapePath() const
 
     switch (shape)
     {
-        case 0:
+        case Shape::cornerTopLeft:
             path.startNewSubPath (7.0f, h - 8.0f);
             path.lineTo (7.0f, 7.0f);
             path.lineTo (w - 8.0f, 7.0f);
             break;
-        case 1:
+        case Shape::cornerBottomRight:
             path.startNewSubPath (8.0f, h - 7.0f);
             path.lineTo (w - 7.0f, h - 7.0f);
             path.lineTo (w - 7.0f, 8.0f);
             break;
-        case 2:
+        case Shape::chevronLeft:
             path.startNewSubPath (12.0f, 6.0f);
             path.lineTo (8.0f, 10.0f);
             path.lineTo (12.0f, 14.0f);
             break;
-        case 3:
+        case Shape::chevronRight:
             path.startNewSubPath (8.0f, 6.0f);
             path.lineTo (12.0f, 10.0f);
             path.lineTo (8.0f, 14.0f);
             break;
-        case 4:
+        case Shape::plus:
             path.startNewSubPath (8.0f, 6.0f);
             path.lineTo (8.0f, 14.0f);
             path.startNewSubPath (4.0f, 10.0f);
             path.lineTo (12.0f, 10.0f);
             break;
-        case 5: path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f); break;
+        case Shape::roundedRectangle: path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f); break;
         default: break;
     }
 

@@ -4,23 +4,33 @@
 
 namespace vandrell
 {
-// A small icon button that strokes one of six shapes and fires on press. Shapes: 0 corner at
-// top left (zoom out), 1 corner at bottom right (zoom in), 2 left chevron, 3 right chevron,
-// 4 plus, 5 rounded rectangle; any other value draws nothing.
+// A small icon button that strokes one of six shapes and fires on press. Its owner listens for
+// the clicks.
 class Vandrell_ShapeButton : public juce::TextButton
 {
 public:
+    // Any value outside these draws nothing.
+    enum class Shape
+    {
+        cornerTopLeft, // zoom out
+        cornerBottomRight, // zoom in
+        chevronLeft,
+        chevronRight,
+        plus,
+        roundedRectangle
+    };
+
     Vandrell_ShapeButton();
 
-    void setShape (int newShape);
-    int getShape() const { return shape; }
+    void setShape (Shape newShape);
+    Shape getShape() const { return shape; }
 
     void paint (juce::Graphics& g) override;
 
 private:
     juce::Path createShapePath() const;
 
-    int shape = 0;
+    Shape shape = Shape::cornerTopLeft;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_ShapeButton)
 };

@@ -4,7 +4,8 @@
 
 namespace vandrell
 {
-// A button that draws only its caption, centred in the title font, and fires on press.
+// A button that draws only its caption, centred in the title font, and fires on press. Its owner
+// listens for the clicks.
 class Vandrell_TextButton : public juce::TextButton
 {
 public:

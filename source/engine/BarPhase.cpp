@@ -1,5 +1,7 @@
 #include "engine/BarPhase.h"
 
+#include "engine/MusicalTime.h"
+
 #include <cmath>
 
 namespace vandrell
@@ -8,7 +10,7 @@ void BarPhase::prepare (float sampleRate) { inverseSampleRate = 1.0f / sampleRat
 
 void BarPhase::fill (float* phases, int numSamples, float tempo)
 {
-    const auto wholeNotesPerSecond = tempo * 0.004166667f;
+    const auto wholeNotesPerSecond = tempo * (1.0f / kWholeNoteSecondsAtOneBpm);
 
     if (pendingBarPosition >= 0.0)
     {

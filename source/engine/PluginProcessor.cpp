@@ -1,6 +1,8 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/MusicalTime.h"
+#include "engine/RunScan.h"
 #include "engine/ScatterPan.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
@@ -37,6 +39,13 @@ void startSlice (Repeater& voice, float segmentSeconds, int count)
         constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
         voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count);
     }
+}
+
+// The next sample after `start` where a sub-step begins, or `numSamples`. Sub-steps last
+// hundreds of samples or more.
+int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
+{
+    return endOfRun (triggers, start + 1, numSamples, IsZero());
 }
 } // namespace
 
@@ -250,13 +259,8 @@ void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buf
 void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EngineParameters& values, float tempo,
                                                 float ratio, bool stereoOut)
 {
-    probabilityLeftRandom.setMinimumDistance (0.25f);
-    probabilityRightRandom.setMinimumDistance (0.25f);
-    repeatsRandom.setMinimumDistance (0.1f);
-    panRandom.setMinimumDistance (0.15f);
-
     const RepeatCount repeatCount (values.divisions);
-    const auto pairSeconds = (240.0f / tempo) * (2.0f * ratio);
+    const auto pairSeconds = (kWholeNoteSecondsAtOneBpm / tempo) * (2.0f * ratio);
     const auto* subSteps = work.subStepBuffer.get();
     const auto* triggers = work.triggerBuffer.get();
 
@@ -269,9 +273,7 @@ void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EnginePara
         if (triggers[start] != 0)
             decideTriggers (subStep, pairSeconds, repeatCount, values);
 
-        auto end = start + 1;
-        while (end < numSamples && triggers[end] == 0)
-            ++end;
+        const auto end = nextSubStepStart (triggers, start, numSamples);
 
         runChannel (voiceLeftA, voiceLeftB, subStep, work.inputLeft.get(), work.wetLeft.get(),
                     work.gateLeftBuffer.get(), start, end);
@@ -323,25 +325,29 @@ void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float
 void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
 {
     const auto* triggers = work.triggerBuffer.get();
-    const auto* scatter = work.scatterBuffer.get();
-    auto* pan = work.panBuffer.get();
-    auto* wetLeft = work.wetLeft.get();
-    auto* wetRight = work.wetRight.get();
+    const auto* __restrict scatter = work.scatterBuffer.get();
+    auto* __restrict pan = work.panBuffer.get();
+    auto* __restrict wetLeft = work.wetLeft.get();
+    auto* __restrict wetRight = work.wetRight.get();
 
+    // From one sub-step start to the next the position holds: those stretches vectorise.
     auto target = panTarget;
-    for (int i = 0; i < numSamples; ++i)
+    int start = 0;
+    while (start < numSamples)
     {
         // A new position at every sub-step start, whether the sub-step fired or not.
-        if (triggers[i] != 0)
+        if (triggers[start] != 0)
             target = 2.0f * panRandom.generateValue() - 1.0f;
-        pan[i] = target * scatter[i];
+        const auto end = nextSubStepStart (triggers, start, numSamples);
+        for (int i = start; i < end; ++i)
+            pan[i] = target * scatter[i];
+        start = end;
     }
     panTarget = target;
 
     panSmoother.process (pan, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        scatterPan (pan[i], wetLeft[i], wetRight[i]);
+    scatterPan (pan, wetLeft, wetRight, numSamples);
 }
 
 void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOut)
@@ -435,7 +441,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
         return;
 
     if (state->parameterTree.isValid())
-        parameters.replaceState (state->parameterTree);
+        replaceParameterState (parameters, state->parameterTree);
 
     if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);

@@ -106,7 +106,9 @@ private:
     vandrell::TwoPoleSmoother panSmoother, gateLeftSmoother, gateRightSmoother;
     vandrell::OnePoleSmoother scatterSmoother, mixSmoother;
     vandrell::Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
-    vandrell::StatefulPRNG probabilityLeftRandom, probabilityRightRandom, repeatsRandom, panRandom;
+    // Each source keeps its draws this far apart: fire decisions, repeat counts, pan positions.
+    vandrell::StatefulPRNG probabilityLeftRandom { 0.25f }, probabilityRightRandom { 0.25f };
+    vandrell::StatefulPRNG repeatsRandom { 0.1f }, panRandom { 0.15f };
     vandrell::StepClock stepClock;
     vandrell::BarPhase barPhase;
     bool wasPlaying = false;

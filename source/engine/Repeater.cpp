@@ -7,30 +7,33 @@ namespace vandrell
 {
 void Repeater::prepare (float newSampleRate)
 {
-    buffer.reset();
     sampleRate = newSampleRate;
-    capacity = (std::int32_t) (64.0 * (double) newSampleRate);
-    buffer.reset (new float[(size_t) std::max (capacity, 0)]);
-    clear();
+    capacity = std::max ((std::int32_t) (64.0 * (double) newSampleRate), 0);
+    // Without the memory the voice stays silent, as a voice of no capacity does.
+    if (! buffer.allocate ((size_t) capacity))
+        capacity = 0;
+    writtenLength = 0;
+    holdsOutsizedSample = false;
 
     fadeInLength = fadeOutLength = (std::int32_t) ((double) newSampleRate * 0.005);
     fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;
 
     length = repeats = repeatCount = 0;
     writeIndex = 0;
-    readPosition = 0.0;
+    readIndex = 0;
     active = recording = false;
 }
 
 void Repeater::clear()
 {
-    // All-zero bytes are 0.0f; memset stays fast for 64 seconds of audio in unoptimised builds too.
-    // A host may reset before the first preparation, when there is no buffer yet.
-    if (buffer != nullptr)
-        std::memset (buffer.get(), 0, sizeof (float) * (size_t) std::max (capacity, 0));
+    // Beyond writtenLength the buffer is still zero, so only the captured part costs time.
+    if (writtenLength > 0)
+        std::memset (buffer.data(), 0, sizeof (float) * (size_t) writtenLength);
+    writtenLength = 0;
+    holdsOutsizedSample = false;
     active = recording = false;
     writeIndex = 0;
-    readPosition = 0.0;
+    readIndex = 0;
 }
 
 void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
@@ -39,7 +42,7 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
     repeats = newRepeats;
     repeatCount = 0;
     writeIndex = 0;
-    readPosition = 0.0;
+    readIndex = 0;
     active = recording = true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/DemandZeroBuffer.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 
 namespace vandrell
 {
@@ -11,10 +14,11 @@ namespace vandrell
 class Repeater
 {
 public:
-    // Takes a zero-filled buffer of 64 seconds and 5 ms capture fades; leaves the voice idle.
+    // Takes 64 seconds of zeroed buffer and 5 ms capture fades; leaves the voice idle. The
+    // buffer's pages take memory only once a capture writes to them.
     void prepare (float newSampleRate);
 
-    // Zeroes the buffer and returns the voice to idle at position 0.
+    // Zeroes what was captured since the last clear and returns the voice to idle at position 0.
     void clear();
 
     void start (std::int32_t requestedLength, std::int32_t newRepeats);
@@ -37,10 +41,17 @@ public:
     std::int32_t getFadeOutLength() const { return fadeOutLength; }
 
 private:
-    static float readInterpolated (const float* slice, std::int32_t sliceLength, double position);
+    // Capture and first play, then the plays that follow, each up to the end of the slice.
+    template <bool addToOutput>
+    void record (const float* input, float* output, std::int32_t numFrames);
+    template <bool addToOutput>
+    void replay (float* output, std::int32_t numFrames) const;
+    // Whether reading the stored y₀ directly could differ from the interpolation in any bit.
+    bool needsWholeInterpolation (float y0) const;
+    static float readInterpolated (const float* slice, std::int32_t sliceLength, std::int32_t position);
 
     float sampleRate = 0.0f;
-    std::unique_ptr<float[]> buffer;
+    DemandZeroBuffer buffer;
     std::int32_t capacity = 0;
     std::int32_t length = 0;
     std::int32_t repeats = 0;
@@ -48,13 +59,19 @@ private:
     bool active = false;
     bool recording = false;
     std::int32_t writeIndex = 0;
-    // Double, so that slices longer than 2^24 samples (64 s above 262 kHz) still advance.
-    double readPosition = 0.0;
+    // The playback position moves by one whole sample per frame, so it is kept as an index.
+    std::int32_t readIndex = 0;
     std::int32_t fadeInLength = 240;
     std::int32_t fadeOutLength = 240;
     float fadeInStep = 1.0f / 240.0f;
     float fadeOutStep = 1.0f / 240.0f;
+    // How far captures reached since the last clear: all of the buffer beyond it is zero.
+    std::int32_t writtenLength = 0;
+    // A sample captured since the last clear is NaN or so large that the interpolation's
+    // zero-weighted terms could overflow; then every read runs the whole interpolation.
+    bool holdsOutsizedSample = false;
 };
+
 // Inline: the voices run at every sample, and a call per sample would cost more than the work.
 inline float Repeater::processFrame (float x)
 {
@@ -72,69 +89,105 @@ inline int Repeater::process (const float* input, float* output, int numFrames, 
         return active ? numFrames : 0;
     }
 
-    // The state lives in locals for the run, where the compiler can keep it in registers.
-    auto* slice = buffer.get();
-    const auto L = length;
-    auto isRecording = recording;
-    auto write = writeIndex;
-    auto position = readPosition;
-    auto plays = repeatCount;
-
     int frame = 0;
     auto finished = false;
     while (frame < numFrames && ! finished)
     {
-        auto x = input[frame];
-        if (isRecording)
-        {
-            const auto i = write;
-            if (i < fadeInLength)
-                x = x * fadeInStep * (float) i;
-            else if (i > L - fadeOutLength)
-                x = x * fadeOutStep * (float) (L - i);
-
-            slice[i] = x;
-            write = i + 1;
-            if (write >= L)
-                isRecording = false;
-        }
-
-        // Read after the capture above: during the first play the voice sounds what it captures.
-        const auto y = readInterpolated (slice, L, position);
-        output[frame] = addToOutput ? output[frame] + y : y;
-        ++frame;
-
-        const auto next = position + 1.0;
-        if (next >= (double) L)
-        {
-            ++plays;
-            position = next - L;
-            finished = plays >= repeats;
-        }
+        // Runs up to the end of the slice. While recording, the read index is the write index:
+        // the voice sounds each sample in the frame that captures it.
+        const auto run = std::min (numFrames - frame, length - readIndex);
+        if (recording && addToOutput)
+            record<true> (input + frame, output + frame, run);
+        else if (recording)
+            record<false> (input + frame, output + frame, run);
+        else if (addToOutput)
+            replay<true> (output + frame, run);
         else
+            replay<false> (output + frame, run);
+
+        frame += run;
+        readIndex += run;
+        if (readIndex >= length)
         {
-            position = next;
+            readIndex = 0;
+            ++repeatCount;
+            finished = repeatCount >= repeats;
         }
     }
-
-    recording = isRecording && ! finished;
-    active = ! finished;
-    writeIndex = write;
-    readPosition = position;
-    repeatCount = plays;
 
     if (! finished)
         return numFrames;
 
+    active = recording = false;
     if (! addToOutput)
         std::fill_n (output + frame, numFrames - frame, 0.0f);
     return frame - 1;
 }
 
-inline float Repeater::readInterpolated (const float* slice, std::int32_t sliceLength, double position)
+template <bool addToOutput>
+inline void Repeater::record (const float* input, float* output, std::int32_t numFrames)
 {
-    const auto k = (std::int32_t) position;
-    const auto f = (float) (position - (double) k);
+    auto* slice = buffer.data();
+    const auto begin = writeIndex;
+    const auto end = begin + numFrames;
+    // Beyond this, (y₂ − y₋₁) × 0.5 + (y₀ − y₁) × 1.5 and its like could overflow.
+    constexpr auto largestOrdinary = 1.0e37f;
+
+    // Frame by frame: a read that needs the neighbours must still see the older samples ahead.
+    const auto captureAndRead = [&] (std::int32_t i, float x)
+    {
+        slice[i] = x;
+        holdsOutsizedSample = holdsOutsizedSample || ! (std::abs (x) <= largestOrdinary);
+        const auto y = needsWholeInterpolation (x) ? readInterpolated (slice, length, i) : x;
+        auto& out = output[i - begin];
+        out = addToOutput ? out + y : y;
+    };
+
+    // Index i is faded in while i < fadeInLength, else faded out while i > length - fadeOutLength.
+    const auto fadeOutBegin = std::max (fadeInLength, length - fadeOutLength + 1);
+    auto i = begin;
+    for (; i < std::min (end, fadeInLength); ++i)
+        captureAndRead (i, input[i - begin] * fadeInStep * (float) i);
+    for (; i < std::min (end, fadeOutBegin); ++i)
+        captureAndRead (i, input[i - begin]);
+    for (; i < end; ++i)
+        captureAndRead (i, input[i - begin] * fadeOutStep * (float) (length - i));
+
+    writeIndex = end;
+    writtenLength = std::max (writtenLength, end);
+    if (end >= length)
+        recording = false;
+}
+
+inline bool Repeater::needsWholeInterpolation (float y0) const
+{
+    // With the fraction 0, the interpolation adds terms multiplied by 0 to y₀. While all are
+    // finite, those can only decide the sign of a zero, or turn a denormal into a zero.
+    std::uint32_t bits;
+    std::memcpy (&bits, &y0, sizeof bits);
+    const auto zeroOrDenormal = (bits & 0x7F800000u) == 0;
+    return holdsOutsizedSample || (zeroOrDenormal && bits != 0);
+}
+
+template <bool addToOutput>
+inline void Repeater::replay (float* output, std::int32_t numFrames) const
+{
+    const auto* slice = buffer.data();
+    const auto begin = readIndex;
+
+    for (std::int32_t j = 0; j < numFrames; ++j)
+    {
+        auto y = slice[begin + j];
+        if (needsWholeInterpolation (y))
+            y = readInterpolated (slice, length, begin + j);
+        output[j] = addToOutput ? output[j] + y : y;
+    }
+}
+
+inline float Repeater::readInterpolated (const float* slice, std::int32_t sliceLength, std::int32_t position)
+{
+    const auto k = position;
+    const auto f = 0.0f;
     const auto L = sliceLength;
 
     const auto before = k - 1 < 0 ? k - 1 + L : k - 1;

@@ -1,5 +1,7 @@
 #include "engine/Smoothers.h"
 
+#include "engine/RunScan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,8 +80,11 @@ void TwoPoleSmoother::process (float* signal, int numSamples)
         // Once a step leaves both sections unchanged, every further step with the same input
         // does too; gates and pan positions hold still for most of a sub-step.
         if (settled)
-            while (i < numSamples && signal[i] == x)
-                signal[i++] = s2;
+        {
+            const auto end = endOfRun (signal, i, numSamples, EqualTo (x));
+            std::fill (signal + i, signal + end, s2);
+            i = end;
+        }
     }
     stage1 = s1;
     stage2 = s2;

@@ -7,6 +7,10 @@ namespace vandrell
 class StatefulPRNG
 {
 public:
+    explicit StatefulPRNG (float distance = 0.1f)
+        : minimumDistance (distance)
+    {}
+
     float generateValue();
 
     void setMinimumDistance (float distance) { minimumDistance = distance; }
@@ -15,6 +19,6 @@ public:
 
 private:
     float lastValue = 0.0f;
-    float minimumDistance = 0.1f;
+    float minimumDistance;
 };
 } // namespace vandrell

@@ -1,5 +1,7 @@
 #include "engine/StepClock.h"
 
+#include "engine/MusicalTime.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,8 @@ void StepClock::setBlockTiming (float tempo, float ratio, float newSwing)
 {
     const auto clampedTempo = std::max (tempo, 1.0f);
     swing = newSwing;
-    pairLength = ((480.0f * sampleRate) * ratio) / clampedTempo;
+    // Two sub-steps of `ratio` whole notes.
+    pairLength = ((2.0f * kWholeNoteSecondsAtOneBpm * sampleRate) * ratio) / clampedTempo;
     cyclePeriod = pairLength + pairLength;
 }
 
@@ -38,16 +41,49 @@ std::int32_t StepClock::step()
     return subStep;
 }
 
+int StepClock::quietStretch (int limit) const
+{
+    if (latchPending)
+        return 0;
+
+    // Whole samples that surely stay clear of the pair's end and of the second sub-step's
+    // start, one more off each for the rounding of the differences.
+    auto samples = std::min ((double) limit, std::floor ((double) pairLength - counter) - 2.0);
+    if (counter < firstLength)
+        samples = std::min (samples, std::floor (firstLength - counter) - 1.0);
+    if (! (samples >= 1.0) || counter < 0.0)
+        return 0;
+
+    // Sample-by-sample additions of 1 are exact, and so the same as one addition, when the sum is.
+    const auto end = counter + samples;
+    return end - samples == counter ? (int) samples : 0;
+}
+
 void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples)
 {
     // A local copy: the buffers could alias the members, which would keep them in memory.
     auto clock = *this;
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    while (i < numSamples)
     {
         const auto previous = clock.currentSubStep;
+        if (const auto stretch = clock.quietStretch (numSamples - i); stretch > 0)
+        {
+            // Nothing happens in the stretch but the count: the sub-step holds all through it.
+            const std::int32_t subStep = clock.counter >= clock.firstLength ? 1 : 0;
+            clock.currentSubStep = subStep;
+            clock.counter += (double) stretch;
+            std::fill_n (subSteps + i, stretch, subStep);
+            triggers[i] = subStep != previous ? 1 : 0;
+            std::fill_n (triggers + i + 1, stretch - 1, 0);
+            i += stretch;
+            continue;
+        }
+
         const auto subStep = clock.step();
         subSteps[i] = subStep;
         triggers[i] = subStep != previous ? 1 : 0;
+        ++i;
     }
     *this = clock;
 }
@@ -101,7 +137,7 @@ void StepClock::resynchronise (double samplePosition)
 double StepClock::hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate)
 {
     const auto tempo = hostTempo > 0.0 ? hostTempo : 1.0;
-    const auto wholeNote = (double) sampleRate * 240.0 / tempo;
+    const auto wholeNote = (double) sampleRate * (double) kWholeNoteSecondsAtOneBpm / tempo;
 
     auto position = quarterNotes * 0.25 * wholeNote;
     if (position < 0.0)

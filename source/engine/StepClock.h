@@ -46,6 +46,10 @@ public:
 private:
     void latchIfPending();
 
+    // How many of the next samples, up to `limit`, only count on: no latch, no change of
+    // sub-step, no end of the pair. 0 where that is not certain.
+    int quietStretch (int limit) const;
+
     float sampleRate = 0.0f;
     float swing = 0.5f;
     double counter = 0.0;

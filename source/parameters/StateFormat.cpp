@@ -3,8 +3,10 @@
 #include "parameters/ParameterIds.h"
 #include "plugin/ProductIdentity.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <set>
+#include <string>
 
 namespace vandrell
 {
@@ -16,46 +18,36 @@ const juce::Identifier valueAttribute { "value" };
 // The magic number of the binary envelope of AudioProcessor::copyXmlToBinary ("VC2!").
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 
-// JUCE's XML parser loops forever on a processing instruction inside an element, and it resolves the
-// entities of a document type, external files included. A state document has neither: its one
-// processing instruction is the XML declaration at the very start. Text with more is refused.
-bool usesOnlyPlainXml (const juce::String& text)
+// A state document is three levels deep: the root, the parameter tree and one element per parameter.
+// Width is bounded too, far above what the plug-in writes, so that hostile text cannot make the
+// value tree's property lists grow without end.
+constexpr PlainXmlLimits stateDocumentLimits { 3, 4096, 64 };
+
+// Any decimal number as text, with optional whitespace around it and an optional sign; nothing else.
+std::optional<double> readDecimalNumber (const juce::String& text)
 {
-    auto rest = text;
-    if (text.startsWith ("<?xml"))
-    {
-        const auto declarationEnd = text.indexOf ("?>");
-        if (declarationEnd < 0)
-            return false;
-        rest = text.substring (declarationEnd + 2);
-    }
-    return ! rest.contains ("<?") && ! rest.contains ("<!DOCTYPE");
+    const auto trimmed = text.trim().toStdString();
+    const auto* first = trimmed.data();
+    const auto* last = first + trimmed.size();
+    if (last - first > 1 && *first == '+' && first[1] != '-')
+        ++first;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+    if (error != std::errc() || end != last)
+        return {};
+    return value;
 }
 
-// JUCE's parser accepts an attribute given twice; a restore would then take one value and the next save
-// keep the other. Such text is not well-formed XML and is refused.
-bool hasUniqueAttributes (const juce::XmlElement& element)
+juce::ValueTree toValueTree (const PlainXmlElement& element)
 {
-    std::set<juce::String> names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! names.insert (element.getAttributeName (i)).second)
-            return false;
-
-    for (auto* child : element.getChildIterator())
-        if (! hasUniqueAttributes (*child))
-            return false;
-
-    return true;
-}
-
-void removeNonFiniteValues (juce::ValueTree& parameterTree)
-{
-    for (auto child : parameterTree)
-    {
-        // The same conversion the value tree state applies when it takes the value.
-        if (child.hasProperty (valueAttribute) && ! std::isfinite ((float) child.getProperty (valueAttribute)))
-            child.removeProperty (valueAttribute, nullptr);
-    }
+    juce::ValueTree tree { juce::Identifier (element.tag) };
+    for (const auto& [name, value] : element.attributes)
+        tree.setProperty (juce::Identifier (name), value, nullptr);
+    // The reader bounds the depth of this recursion.
+    for (const auto& child : element.children)
+        tree.appendChild (toValueTree (child), nullptr);
+    return tree;
 }
 } // namespace
 
@@ -75,42 +67,42 @@ std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValue
     return document;
 }
 
-std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int sizeInBytes)
+std::optional<PlainXmlElement> parseStateDocument (const char* utf8, int sizeInBytes)
 {
-    // JUCE's XML parser steps over the bytes a UTF-8 lead byte announces without looking at them, so
-    // text that is not valid UTF-8 makes it read past its end. Such text never reaches it.
-    if (! juce::CharPointer_UTF8::isValidString (utf8, sizeInBytes))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (utf8, sizeInBytes);
-    if (! usesOnlyPlainXml (text))
-        return nullptr;
-
-    auto document = juce::parseXML (text);
-    if (document == nullptr || ! hasUniqueAttributes (*document))
-        return nullptr;
-
-    return document;
+    if (utf8 == nullptr || sizeInBytes <= 0)
+        return {};
+    // As in JUCE's own reading of the envelope, where a string ends at its first zero byte.
+    const auto size = (size_t) (std::find (utf8, utf8 + sizeInBytes, '\0') - utf8);
+    return readPlainXml (utf8, size, stateDocumentLimits);
 }
 
-bool isStateDocument (const juce::XmlElement& element)
-{
-    // XmlElement::hasTagName ignores case; the maker's name must match exactly.
-    return element.getTagName() == kManufacturer;
-}
+bool isStateDocument (const PlainXmlElement& element) { return element.tag == kManufacturer; }
 
-juce::ValueTree findParameterTree (const juce::XmlElement& document)
+juce::ValueTree findParameterTree (const PlainXmlElement& document)
 {
-    for (auto* child : document.getChildIterator())
-    {
-        if (child->getTagName() == kParameterTreeType.toString())
-        {
-            auto tree = juce::ValueTree::fromXml (*child);
-            removeNonFiniteValues (tree);
-            return tree;
-        }
-    }
+    for (const auto& child : document.children)
+        if (child.tag == kParameterTreeType.toString())
+            return toValueTree (child);
     return {};
+}
+
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree parameterTree)
+{
+    // The value tree state reads each value as a float through juce::var, whose text conversion is not
+    // safe on hostile text; it gets numbers instead.
+    for (auto child : parameterTree)
+    {
+        if (parameters.getParameter (child.getProperty (idAttribute).toString()) == nullptr
+            || ! child.hasProperty (valueAttribute))
+            continue;
+
+        const auto number = readDecimalNumber (child.getProperty (valueAttribute).toString());
+        if (number.has_value() && std::isfinite ((float) *number))
+            child.setProperty (valueAttribute, *number, nullptr);
+        else
+            child.removeProperty (valueAttribute, nullptr);
+    }
+    parameters.replaceState (parameterTree);
 }
 
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath,
@@ -133,9 +125,9 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
 
     const auto document = parseStateDocument (static_cast<const char*> (data) + 8,
                                               juce::jmin (sizeInBytes - 8, declaredLength));
-    if (document == nullptr || ! isStateDocument (*document))
+    if (! document.has_value() || ! isStateDocument (*document))
         return std::nullopt;
 
-    return HostState { findParameterTree (*document), document->getStringAttribute (kPresetPathAttribute) };
+    return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute) };
 }
 } // namespace vandrell

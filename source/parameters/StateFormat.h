@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/PlainXmlReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -15,16 +17,22 @@ const juce::Identifier kPresetPathAttribute { "presetPath" };
 // every parameter has its value.
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters);
 
-// Nothing unless the bytes are valid UTF-8 text of a well-formed XML document.
-std::unique_ptr<juce::XmlElement> parseStateDocument (const char* utf8, int sizeInBytes);
+// Nothing unless the bytes are valid UTF-8 text of a well-formed XML document no deeper than a state
+// document. The text ends at the first zero byte, if any.
+std::optional<PlainXmlElement> parseStateDocument (const char* utf8, int sizeInBytes);
 
 // The root tag is compared case-sensitively.
-bool isStateDocument (const juce::XmlElement& element);
+bool isStateDocument (const PlainXmlElement& element);
 
-// The document's first parameter tree, ready for AudioProcessorValueTreeState::replaceState, or an
-// invalid tree when there is none. A value that is not a finite number counts as absent, so that
-// parameter returns to its default instead of carrying NaN or infinity into the engine.
-juce::ValueTree findParameterTree (const juce::XmlElement& document);
+// The document's first parameter tree, with every value still the text the document gave, or an
+// invalid tree when there is none.
+juce::ValueTree findParameterTree (const PlainXmlElement& document);
+
+// Makes a tree from findParameterTree the parameters' new state. The values of the parameters are
+// read from their text here, by the standard library; one that is not a finite decimal number counts
+// as absent, so that parameter returns to its default instead of carrying NaN or infinity into the
+// engine. Values of elements that name no parameter keep their text.
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree parameterTree);
 
 // What a host state blob restores; an invalid tree leaves the parameters as they are and an empty
 // path keeps the current preset.

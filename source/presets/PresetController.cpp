@@ -43,11 +43,12 @@ PresetController::PresetController (juce::Component& parentComponent, PresetMana
     presetNameButton.setCaption (presetManager.getPresetName());
     parent.addAndMakeVisible (presetNameButton);
 
-    const std::tuple<Vandrell_ShapeButton&, int, int> arrowsAndFiles[] = {
-        { previousButton, editorWidth - 111, 2 },
-        { nextButton, editorWidth - 86, 3 },
-        { loadButton, editorWidth - 61, 5 },
-        { saveButton, editorWidth - 34, 4 },
+    using Shape = Vandrell_ShapeButton::Shape;
+    const std::tuple<Vandrell_ShapeButton&, int, Shape> arrowsAndFiles[] = {
+        { previousButton, editorWidth - 111, Shape::chevronLeft },
+        { nextButton, editorWidth - 86, Shape::chevronRight },
+        { loadButton, editorWidth - 61, Shape::roundedRectangle },
+        { saveButton, editorWidth - 34, Shape::plus },
     };
     for (const auto& [button, x, shape] : arrowsAndFiles)
     {

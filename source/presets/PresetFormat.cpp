@@ -36,11 +36,11 @@ PresetReading readPresetFile (const juce::File& file)
     }
 
     const auto document = parseStateDocument (utf8, size);
-    if (document == nullptr)
+    if (! document.has_value())
         return {};
 
     // The version is not consulted: presets of every release load alike.
-    if (! isStateDocument (*document) || document->getStringAttribute (productAttribute) != kProductName)
+    if (! isStateDocument (*document) || document->getAttribute (productAttribute) != kProductName)
         return { true, {} };
 
     return { false, findParameterTree (*document) };

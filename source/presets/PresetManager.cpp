@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "parameters/StateFormat.h"
 #include "presets/PresetFormat.h"
 
 namespace vandrell
@@ -37,7 +38,7 @@ void PresetManager::loadPreset (juce::File file)
     if (! reading.parameterTree.isValid())
         return;
 
-    parameters.replaceState (reading.parameterTree);
+    replaceParameterState (parameters, reading.parameterTree);
     setPresetPath (file.getFullPathName());
 }
 

@@ -3,9 +3,15 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// libFuzzer's entry points, which each fuzzer defines.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 // What the fuzzers insist on after every input. A broken rule aborts, which libFuzzer reports as a
 // crash together with the input.

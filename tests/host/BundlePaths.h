@@ -2,10 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
-// Where the built VST3 bundle keeps its binary, and what JUCE's VST3 host wants to be given.
+// The bundles under test, where the VST3 bundle keeps its binary, and what JUCE's VST3 host wants
+// to be given. They are the bundles of this build unless the environment names others
+// (QUOBBLE_VST3_BUNDLE, QUOBBLE_LV2_BUNDLE), such as those an installed package put in place.
 namespace quobble::test
 {
-inline juce::File vst3Bundle() { return juce::File (QUOBBLE_VST3_BUNDLE); }
+inline juce::File bundleNamedBy (const char* variable, const char* built)
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable (variable, built));
+}
+
+inline juce::File vst3Bundle() { return bundleNamedBy ("QUOBBLE_VST3_BUNDLE", QUOBBLE_VST3_BUNDLE); }
+
+#ifdef QUOBBLE_LV2_BUNDLE
+inline juce::File lv2Bundle() { return bundleNamedBy ("QUOBBLE_LV2_BUNDLE", QUOBBLE_LV2_BUNDLE); }
+#endif
 
 inline juce::File vst3Module()
 {

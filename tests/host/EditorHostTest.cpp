@@ -1,8 +1,12 @@
 // Opens the plug-in's window through a VST3 host at each stored zoom factor.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The settings file is found through HOME on Linux only; on Windows the test would have to write
+// into the real user's settings, so it is not built there.
+#if ! JUCE_WINDOWS
+#include "host/BundlePaths.h"
 #include "support/Display.h"
 #include "support/TemporaryHome.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,7 @@ TEST (EditorInHost, Vst3WindowOpensAtTheStoredZoom)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, QUOBBLE_VST3_BUNDLE);
+    format.findAllTypesForFile (types, quobble::test::vst3HostPath());
     ASSERT_EQ (types.size(), 1);
 
     struct Case
@@ -48,3 +52,4 @@ TEST (EditorInHost, Vst3WindowOpensAtTheStoredZoom)
         window.reset();
     }
 }
+#endif

@@ -411,7 +411,7 @@ class PluginHostLv2 : public testing::Test
 protected:
     void SetUp() override
     {
-        const juce::File bundle (QUOBBLE_LV2_BUNDLE);
+        const auto bundle = quobble::test::lv2Bundle();
         ASSERT_TRUE (bundle.isDirectory());
 
         format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
@@ -437,7 +437,7 @@ TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
     expectIdentity (description);
     EXPECT_EQ (description.fileOrIdentifier, QUOBBLE_LV2_URI);
 
-    const auto manifest = juce::File (QUOBBLE_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+    const auto manifest = quobble::test::lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
 }
 

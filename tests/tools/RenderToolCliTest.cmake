@@ -27,6 +27,11 @@ expect_failure("--set needs ID=NUMBER" --set Swing "${out}")
 expect_failure("unknown parameter 'Nope'" --seconds 0.1 --set Nope=3 "${out}")
 expect_failure("input file not found" --input missing.wav "${out}")
 expect_failure("folder does not exist" --seconds 0.1 "${WORK_DIR}/no/such/folder/out.wav")
+expect_failure("the output file must name a \\.wav file, not 'out\\.mp3'" --seconds 0.1 out.mp3)
+expect_failure("--plot must name a \\.png file" --seconds 0.1 --plot plot.jpg "${out}")
+expect_failure("--editor must name a \\.png file" --seconds 0.1 --editor editor "${out}")
+expect_failure("--sample-rate 1000000 Hz is outside 8000 to 384000 Hz" --sample-rate 1000000 "${out}")
+expect_failure("--sample-rate 7999 Hz is outside 8000 to 384000 Hz" --sample-rate 7999 "${out}")
 
 file(WRITE "${WORK_DIR}/not-audio.wav" "this is not audio")
 execute_process(COMMAND "${TOOL}" --input not-audio.wav "${out}"
@@ -35,6 +40,31 @@ if(result EQUAL 0 OR NOT error MATCHES "cannot read audio" OR EXISTS "${out}")
     message(FATAL_ERROR "unreadable input: result ${result}, ${error}")
 endif()
 file(REMOVE "${WORK_DIR}/not-audio.wav")
+
+# An input at a rate outside the tool's range is refused too: a good WAV with its rate field
+# (bytes 84 to 87 after JUCE's header) changed to 400000 Hz.
+set(fast "${WORK_DIR}/fast.wav")
+execute_process(COMMAND "${TOOL}" --seconds 0.1 "${fast}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND sh -c "printf '\\200\\032\\006\\000' | dd of=\"$0\" bs=1 seek=84 conv=notrunc status=none" "${fast}"
+    RESULT_VARIABLE patched)
+execute_process(COMMAND "${TOOL}" --input fast.wav "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+if(NOT patched EQUAL 0 OR result EQUAL 0 OR NOT error MATCHES "the input's sample rate 400000 Hz is outside" OR EXISTS "${out}")
+    message(FATAL_ERROR "input at 400 kHz: result ${result}, ${error}")
+endif()
+file(REMOVE "${fast}")
+
+# A value the parameter cannot take is clamped, and the tool says which value it used; values it
+# can take, the ends of the range included, pass without a word.
+execute_process(COMMAND "${TOOL}" --seconds 0.1 --set Swing=90 --set Divisions=8.4 --set Probability=0
+                        --set Scatter=100 --set RateDenominator=32 "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+string(REGEX REPLACE "JUCE v[0-9.]+\n" "" error "${error}") # the Debug build names the framework
+set(expected "quobble-render: Swing=90 is outside 25 to 75; used 75\nquobble-render: Divisions=8.4 is not one of its steps; used 8\n")
+if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT error STREQUAL expected)
+    message(FATAL_ERROR "clamped values: result ${result}, standard error:\n${error}\nexpected:\n${expected}")
+endif()
+file(REMOVE "${out}")
 
 execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --editor editor.png "${out}"
     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)

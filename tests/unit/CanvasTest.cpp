@@ -1,8 +1,11 @@
 #include "editor/Canvas.h"
 #include "editor/Theme.h"
 #include "support/Pixels.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vandrell;
 
@@ -157,4 +160,162 @@ TEST_F (CanvasTest, PlayheadStandsAtTheHeadInTwoStrokes)
     image = snapshotOf (canvas);
     EXPECT_GT (image.getPixelAt (0, 20).getRed(), Colours::black.getRed() + 50);
     EXPECT_EQ (alpha (1, 20), 0.0f);
+}
+
+namespace
+{
+struct DisplayState
+{
+    int head = 0;
+    std::array<float, Vandrell_Canvas::kColumns> inputs {}, wets {};
+};
+
+DisplayState randomState (unsigned int seed)
+{
+    juce::Random random ((juce::int64) seed);
+    DisplayState state;
+    state.head = random.nextInt (Vandrell_Canvas::kColumns);
+    for (size_t i = 0; i < state.inputs.size(); ++i)
+    {
+        state.inputs[i] = random.nextFloat();
+        state.wets[i] = random.nextFloat();
+    }
+    return state;
+}
+
+// Shown, as in the editor: an invisible component asks for no repaints.
+class ShownCanvasTest : public CanvasTest
+{
+protected:
+    ShownCanvasTest() { canvas.setVisible (true); }
+};
+
+juce::Image snapshotAt (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+} // namespace
+
+TEST_F (ShownCanvasTest, AnUnchangedStateRepaintsNothing)
+{
+    const auto state = randomState (1);
+    canvas.show (state.head, state.inputs, state.wets);
+
+    const RepaintRecorder recorder (canvas);
+    for (int tick = 0; tick < 100; ++tick)
+        canvas.show (state.head, state.inputs, state.wets);
+    EXPECT_EQ (recorder.requests, 0);
+
+    canvas.show (state.head + 1, state.inputs, state.wets);
+    EXPECT_GT (recorder.requests, 0);
+}
+
+// Whatever changes, every pixel that differs between the old and the new picture lies inside an
+// area the canvas asked to repaint, at zoom 1 and 2; small changes repaint small areas.
+TEST_F (ShownCanvasTest, EveryPixelThatChangesLiesInARepaintedArea)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void (DisplayState&)> apply;
+        float largestShareRepainted;
+    };
+    const Change changes[] = {
+        { "playhead moves on", [] (DisplayState& s) { s.head = (s.head + 9) % 1120; }, 0.03f },
+        { "playhead wraps", [] (DisplayState& s) { s.head = 3; }, 0.03f },
+        { "levels behind the playhead",
+          [] (DisplayState& s)
+          {
+              for (int k = 0; k < 9; ++k)
+              {
+                  s.inputs[(size_t) ((s.head + 1120 - k) % 1120)] = 1.0f;
+                  s.wets[(size_t) ((s.head + 1120 - k) % 1120)] = 0.0f;
+              }
+          },
+          0.03f },
+        { "first, last and undrawn elements",
+          [] (DisplayState& s)
+          {
+              s.inputs[0] = 0.9f;
+              s.wets[1118] = 0.7f;
+              s.inputs[1119] = 0.5f;
+          },
+          0.03f },
+        { "one level", [] (DisplayState& s) { s.wets[500] = s.wets[500] > 0.5f ? 0.0f : 1.0f; }, 0.03f },
+        { "everything, as after a reset",
+          [] (DisplayState& s)
+          {
+              s.head = 0;
+              s.inputs.fill (0.0f);
+              s.wets.fill (0.0f);
+          },
+          1.0f },
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (std::string (change.name) + " at zoom " + std::to_string (scale));
+            auto state = randomState (7);
+            canvas.show (state.head, state.inputs, state.wets);
+            const auto before = snapshotAt (canvas, scale);
+
+            change.apply (state);
+            const RepaintRecorder recorder (canvas);
+            canvas.show (state.head, state.inputs, state.wets);
+            const auto after = snapshotAt (canvas, scale);
+
+            int changedPixels = 0;
+            for (int y = 0; y < after.getHeight(); ++y)
+                for (int x = 0; x < after.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changedPixels;
+                        const auto point = juce::Point<int> ((int) ((float) x / scale), (int) ((float) y / scale));
+                        ASSERT_TRUE (recorder.areas.containsPoint (point)) << x << ", " << y;
+                    }
+            EXPECT_GT (changedPixels, 0);
+
+            const auto canvasArea = (float) (canvas.getWidth() * canvas.getHeight());
+            auto repaintedAreas = recorder.areas;
+            repaintedAreas.clipTo (canvas.getLocalBounds());
+            int repainted = 0;
+            for (const auto& area : repaintedAreas)
+                repainted += area.getWidth() * area.getHeight();
+            EXPECT_LE ((float) repainted / canvasArea, change.largestShareRepainted);
+        }
+    }
+}
+
+// Painting only part of the canvas leaves, inside that part, exactly the pixels of a full paint.
+TEST_F (ShownCanvasTest, APartialPaintMatchesTheFullPictureInsideItsArea)
+{
+    const auto state = randomState (3);
+    canvas.show (state.head, state.inputs, state.wets);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto full = snapshotAt (canvas, scale);
+        const juce::Rectangle<int> areas[] = { { 0, 0, 3, 140 },
+                                               { 17, 0, 4, 140 },
+                                               { 250, 30, 9, 50 },
+                                               { 557, 0, 4, 140 } };
+        for (const auto& area : areas)
+        {
+            SCOPED_TRACE (area.toString() + " at zoom " + juce::String (scale));
+            juce::Image partial (juce::Image::ARGB, full.getWidth(), full.getHeight(), true);
+            {
+                juce::Graphics g (partial);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.reduceClipRegion (area);
+                canvas.paintEntireComponent (g, true);
+            }
+
+            const auto scaled = (area.toFloat() * scale).toNearestInt();
+            for (int y = scaled.getY(); y < scaled.getBottom(); ++y)
+                for (int x = scaled.getX(); x < scaled.getRight(); ++x)
+                    ASSERT_EQ (partial.getPixelAt (x, y), full.getPixelAt (x, y)) << x << ", " << y;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/Display.h"
 #include "support/MouseEvents.h"
 #include "support/Pixels.h"
+#include "support/RepaintRecorder.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -189,8 +190,10 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
                 const auto isZoom = e.colour == grey;
                 EXPECT_EQ (child->findColour (buttonColourId), e.colour);
                 EXPECT_EQ (child->findColour (buttonDownColourId), isZoom ? white : grey);
-                const std::map<int, int> shapeAtX {
-                    { 0, 0 }, { 596, 1 }, { 505, 2 }, { 530, 3 }, { 555, 5 }, { 582, 4 }
+                using Shape = Vandrell_ShapeButton::Shape;
+                const std::map<int, Shape> shapeAtX {
+                    { 0, Shape::cornerTopLeft },  { 596, Shape::cornerBottomRight }, { 505, Shape::chevronLeft },
+                    { 530, Shape::chevronRight }, { 555, Shape::roundedRectangle },  { 582, Shape::plus }
                 };
                 EXPECT_EQ (dynamic_cast<Vandrell_ShapeButton&> (*child).getShape(), shapeAtX.at (e.bounds.getX()));
                 break;
@@ -467,4 +470,27 @@ TEST_F (EditorTest, AtZoom2AKnobTakes800ScreenPixelsForFullTravel)
     // 400 screen pixels are 200 of the editor's own: half the travel.
     EXPECT_NEAR (fresh.parameters.getParameter (kParameter_Scatter)->getValue(), 0.5f, 1.0e-4f);
     window.removeFromDesktop();
+}
+
+TEST_F (EditorTest, TicksRepaintNothingWhileTheDisplayStateStandsStill)
+{
+    auto window = openEditor();
+    auto& editor = inner (*window);
+    processor.displayHead = 290;
+    editor.timerCallback(); // the tempo readout appears, the playhead moves
+    const RepaintRecorder recorder (*window);
+
+    // A second of ticks with nothing new from the engine.
+    for (int tick = 0; tick < 63; ++tick)
+        editor.timerCallback();
+    EXPECT_EQ (recorder.requests, 0);
+
+    // A moved playhead and one new level repaint a strip of the display, nothing else.
+    processor.displayHead = 300;
+    processor.wetLevelHistory[299] = 0.8f;
+    editor.timerCallback();
+    EXPECT_GT (recorder.requests, 0);
+    const auto canvasBounds = juce::Rectangle<int> (28, 60, 561, 140);
+    EXPECT_TRUE (canvasBounds.contains (recorder.areas.getBounds())) << recorder.areas.getBounds().toString();
+    EXPECT_LT (recorder.areas.getBounds().getWidth(), 30);
 }

@@ -121,10 +121,11 @@ TEST_F (PresetControllerTest, BuildsTheStripOnTheParentAndShowsDefault)
     EXPECT_EQ (nameButton().getBounds(), juce::Rectangle<int> (150, 15, 316, 20));
     EXPECT_EQ (caption(), "Default");
 
-    const std::pair<Vandrell_ShapeButton*, int> shapes[] = { { &previousButton(), 2 },
-                                                             { &nextButton(), 3 },
-                                                             { &loadButton(), 5 },
-                                                             { &saveButton(), 4 } };
+    using Shape = Vandrell_ShapeButton::Shape;
+    const std::pair<Vandrell_ShapeButton*, Shape> shapes[] = { { &previousButton(), Shape::chevronLeft },
+                                                               { &nextButton(), Shape::chevronRight },
+                                                               { &loadButton(), Shape::roundedRectangle },
+                                                               { &saveButton(), Shape::plus } };
     for (const auto& [button, shape] : shapes)
     {
         EXPECT_EQ (button->getShape(), shape);

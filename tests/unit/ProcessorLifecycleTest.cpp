@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <malloc.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 namespace
@@ -23,6 +25,15 @@ std::size_t heapInUse()
 {
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// Everything the process has mapped, resident or not, from /proc/self/statm.
+double mappedBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    double size = 0.0;
+    statm >> size;
+    return size * (double) sysconf (_SC_PAGESIZE);
 }
 
 constexpr unsigned int flushAndDenormalsAreZero = 0x8040;
@@ -90,6 +101,22 @@ TEST (ProcessorLifecycle, RepeatedPreparationDoesNotGrowMemory)
     processor.prepareToPlay (96000.0, 4096);
 
     EXPECT_LE (heapInUse(), afterFirst + 64 * 1024);
+}
+
+// The voice buffers are mapped from the system rather than taken from the heap.
+TEST (ProcessorLifecycle, RepeatedPreparationDoesNotGrowMappedMemory)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.prepareToPlay (96000.0, 4096);
+    const auto afterFirst = mappedBytes();
+
+    const int sizes[] = { 64, 4096, 512, 1, 2048, 4096 };
+    const double rates[] = { 44100.0, 96000.0, 48000.0 };
+    for (int round = 0; round < 20; ++round)
+        processor.prepareToPlay (rates[round % 3], sizes[round % 6]);
+    processor.prepareToPlay (96000.0, 4096);
+
+    EXPECT_LE (mappedBytes(), afterFirst + 1.0e6);
 }
 
 TEST (ProcessorLifecycle, ReleaseKeepsBuffersAndProcessingWorks)

@@ -1,10 +1,18 @@
 #include "engine/Repeater.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using vandrell::Repeater;
 
@@ -276,4 +284,165 @@ TEST (Repeater, RunsOfFramesEqualFrameByFrame)
         EXPECT_EQ (runs.getRepeatCount(), single.getRepeatCount());
         position += (size_t) run.frames;
     }
+}
+
+namespace
+{
+// The voice as written out frame by frame: a buffer that starts zeroed, the capture fades, and
+// the 4-point Catmull-Rom read at the playback position (fraction 0) with its neighbours wrapped
+// inside the slice.
+struct ReferenceVoice
+{
+    std::vector<float> buffer = std::vector<float> (64000, 0.0f);
+    int length = 0, repeats = 0, plays = 0, write = 0, read = 0;
+    bool active = false, recording = false;
+
+    void start (int newLength, int newRepeats)
+    {
+        length = newLength;
+        repeats = newRepeats;
+        plays = write = read = 0;
+        active = recording = true;
+    }
+
+    float frame (float x)
+    {
+        if (! active || length == 0)
+            return 0.0f;
+        if (recording)
+        {
+            buffer[(size_t) write] = fadedCapture (x, write, length);
+            recording = ++write < length;
+        }
+
+        const auto at = [&] (int k) { return buffer[(size_t) (k < 0 ? k + length : (k >= length ? k - length : k))]; };
+        const auto ym1 = at (read - 1), y0 = at (read), y1 = at (read + 1), y2 = at (read + 2);
+        const auto f = 0.0f;
+        const auto t3 = (y2 - ym1) * 0.5f + (y0 - y1) * 1.5f;
+        const auto t2 = (y1 + y1 - y2 * 0.5f) + (ym1 - 2.5f * y0);
+        const auto t1 = (y1 - ym1) * 0.5f;
+        const auto output = ((t3 * f + t2) * f + t1) * f + y0;
+
+        if (++read >= length)
+        {
+            read = 0;
+            if (++plays >= repeats)
+                active = recording = false;
+        }
+        return output;
+    }
+};
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+} // namespace
+
+// The voice reads the stored sample directly wherever the interpolation's zero-weighted terms
+// cannot change the result; around signed zeros, denormals, huge values, infinities and NaN it
+// must give the very bits of the whole interpolation, with and without denormals flushed.
+TEST (Repeater, OutputHasTheBitsOfTheFullInterpolation)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> specials; // spread through the input
+    };
+    const Case cases[] = {
+        { "music only", {} },
+        { "signed zeros", { -0.0f, 0.0f } },
+        { "denormals", { 1.0e-40f, -3.0e-42f } },
+        { "huge values", { 3.0e38f, -2.5e38f, 1.0e37f } },
+        { "infinities", { inf, -inf } },
+        { "NaN", { nan } },
+    };
+
+    for (const auto flushDenormals : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (flushDenormals ? ", denormals flushed" : ""));
+            std::optional<juce::ScopedNoDenormals> noDenormals;
+            if (flushDenormals)
+                noDenormals.emplace();
+
+            Repeater voice;
+            voice.prepare (smallRate);
+            ReferenceVoice reference;
+
+            // Slices of several lengths, restarted before and after they end, over negative input,
+            // run in pieces of several sizes, written or added to what is in the output.
+            const int plan[][2] = { { 20, 3 }, { 7, 2 }, { 33, 5 }, { 3, 4 }, { 20, 2 }, { 1, 3 }, { 64, 2 } };
+            const int pieces[] = { 1, 5, 17, 3, 64, 2 };
+            int frame = 0, piece = 0;
+            for (const auto& [length, repeats] : plan)
+            {
+                voice.start (length, repeats);
+                reference.start (length, repeats);
+                const auto frames = length * repeats + (frame % 2 == 0 ? 5 : -3);
+                for (int done = 0; done < frames; ++piece)
+                {
+                    const auto n = std::min (pieces[piece % 6], frames - done);
+                    const auto add = piece % 2 == 1;
+                    std::vector<float> x ((size_t) n), expected ((size_t) n), actual ((size_t) n, 0.25f);
+                    for (int i = 0; i < n; ++i, ++frame)
+                    {
+                        x[(size_t) i] = -inputAt (frame) * (frame % 3 == 0 ? 1.0f : -1.0f);
+                        if (! c.specials.empty() && frame % 5 == 2)
+                            x[(size_t) i] = c.specials[(size_t) (frame / 5) % c.specials.size()];
+                        const auto y = reference.frame (x[(size_t) i]);
+                        expected[(size_t) i] = add ? 0.25f + y : y;
+                    }
+                    voice.process (x.data(), actual.data(), n, add);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (sameBits (actual[(size_t) i], expected[(size_t) i]))
+                            << "frame " << frame - n + i << ": " << actual[(size_t) i] << " for "
+                            << expected[(size_t) i];
+                    done += n;
+                }
+            }
+
+            // After a clear the buffer holds zeros again, as the reference's does after a fresh start.
+            voice.clear();
+            reference = ReferenceVoice();
+            voice.start (12, 2);
+            reference.start (12, 2);
+            for (int i = 0; i < 24; ++i)
+            {
+                const auto x = i % 4 == 1 ? -0.0f : -inputAt (i);
+                ASSERT_TRUE (sameBits (voice.processFrame (x), reference.frame (x))) << "after clear, frame " << i;
+            }
+        }
+    }
+}
+
+namespace
+{
+// Resident memory of this process, from /proc/self/statm.
+double residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    double size = 0.0, resident = 0.0;
+    statm >> size >> resident;
+    return resident * (double) sysconf (_SC_PAGESIZE);
+}
+} // namespace
+
+TEST (Repeater, MemoryIsTakenOnlyWhereACaptureWrites)
+{
+    const auto before = residentBytes();
+    std::array<Repeater, 4> voices;
+    for (auto& voice : voices)
+        voice.prepare (192000.0f); // 49 MB each
+    EXPECT_LT (residentBytes() - before, 2.0e6);
+
+    // Ten seconds captured by one voice: 7.7 MB.
+    std::vector<float> block (4096, 0.25f);
+    auto& voice = voices.front();
+    voice.start (1920000, 1);
+    for (int done = 0; done < 1920000; done += 4096)
+        voice.process (block.data(), block.data(), std::min (4096, 1920000 - done), false);
+    const auto afterCapture = residentBytes() - before;
+    EXPECT_GT (afterCapture, 7.0e6);
+    EXPECT_LT (afterCapture, 10.0e6);
 }

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -313,6 +316,92 @@ TEST (LevelDisplay, CoalescedStoresLeaveWhatPerSampleStoresWould)
         {
             ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
             ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
+        }
+    }
+}
+
+TEST (LevelDisplay, RunsEndExactlyAtEachIndexBoundary)
+{
+    // Phases walking float by float across the boundaries into a few indices, and the phases
+    // beyond the bar: NaN, infinities, zeros of both signs, negatives and 1 and above.
+    std::vector<float> phases;
+    for (const auto index : { 1, 2, 35, 560, 1118, 1119 })
+    {
+        auto p = (float) index / (float) kDisplayLength;
+        for (int k = 0; k < 9; ++k)
+            p = std::nextafter (p, 0.0f);
+        for (int k = 0; k < 19; ++k, p = std::nextafter (p, 2.0f))
+            phases.push_back (p);
+    }
+    for (const auto p : { std::nanf (""), 0.0f, -0.0f, -1.0e-30f, std::numeric_limits<float>::infinity(), 1.0f, 1.0f,
+                          -std::numeric_limits<float>::infinity(), 0.5f, 7.0f, std::nanf (""), 0.0f })
+        phases.push_back (p);
+
+    // Every run and every partial group of four: each start from 0 to 7.
+    for (size_t start = 0; start < 8; ++start)
+    {
+        SCOPED_TRACE (start);
+        std::array<std::atomic<float>, kDisplayLength> inputs, wets;
+        std::array<float, kDisplayLength> expectedInputs {}, expectedWets {};
+        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
+        {
+            inputs[k] = wets[k] = -1.0f;
+            expectedInputs[k] = expectedWets[k] = -1.0f;
+        }
+        std::atomic<int> head { -1 };
+
+        const auto n = phases.size() - start;
+        std::vector<float> in (n), wet (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            in[i] = (float) i;
+            wet[i] = -(float) i;
+        }
+        writeLevelDisplay (phases.data() + start, in.data(), wet.data(), (int) n, head, inputs.data(), wets.data());
+
+        int expectedHead = -1;
+        for (size_t i = 0; i < n; ++i)
+        {
+            expectedHead = displayIndex (phases[start + i]);
+            expectedInputs[(size_t) expectedHead] = in[i];
+            expectedWets[(size_t) expectedHead] = wet[i];
+        }
+
+        EXPECT_EQ (head.load(), expectedHead);
+        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
+        {
+            ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
+            ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
+        }
+    }
+}
+
+TEST (ScatterPan, WholeSignalsGiveTheBitsOfSampleBySample)
+{
+    // Positions are products of draws and Scatter, never NaN; a NaN's sign may come out otherwise.
+    const float positions[] = { 0.0f, -0.0f, 0.25f, -0.5f, 1.0f, -1.0f, 1.5f, -7.0f, 1.0e-40f, -1.0e-40f, 0.999f };
+    const float levels[] = { 0.5f, -0.25f, 0.0f, -0.0f, 3.0f, 1.0e-40f, -1.0f };
+
+    // Lengths that leave tails of every size after the groups of four.
+    for (const int n : { 1, 3, 4, 7, 13, 64 })
+    {
+        std::vector<float> pan ((size_t) n), left ((size_t) n), right ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            pan[(size_t) i] = positions[(size_t) i % std::size (positions)];
+            left[(size_t) i] = levels[(size_t) i % std::size (levels)];
+            right[(size_t) i] = levels[(size_t) (i * 3 + 1) % std::size (levels)];
+        }
+        auto expectedLeft = left, expectedRight = right;
+        for (int i = 0; i < n; ++i)
+            scatterPan (pan[(size_t) i], expectedLeft[(size_t) i], expectedRight[(size_t) i]);
+
+        scatterPan (pan.data(), left.data(), right.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)), 0) << n << ", " << i;
+            ASSERT_EQ (std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)), 0)
+                << n << ", " << i;
         }
     }
 }

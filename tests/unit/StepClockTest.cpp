@@ -174,6 +174,52 @@ TEST (StepClock, ClosedFormAdvanceMatchesSteppingSampleBySample)
     }
 }
 
+TEST (StepClock, RunEqualsSteppingSampleBySample)
+{
+    // Timings one after another, a block of each: long stretches, a tempo jump that leaves the
+    // count beyond the new pair's end, pairs of a few samples and below one, pairs beyond 2^24,
+    // fractional lengths and swings.
+    struct Timing
+    {
+        float tempo, ratio, swing;
+        int samples;
+    };
+    const Timing timings[] = {
+        { 120.0f, 1.0f / 16.0f, 0.5f, 30000 },  { 97.3f, 3.0f / 7.0f, 0.61f, 70001 },
+        { 400.0f, 1.0f / 32.0f, 0.13f, 5000 },  { 999.0f, 1.0f / 32.0f, 0.9f, 333 },
+        { 3.0e6f, 1.0f / 32.0f, 0.5f, 200 },    { 1.0e30f, 1.0f / 32.0f, 0.5f, 77 },
+        { 133.0f, 1.0f / 3.0f, 0.5f, 100000 },  { 1.0f, 8.0f, 0.75f, 4096 },
+        { 141.1f, 5.0f / 32.0f, 0.66f, 40000 }, { 120.0f, 1.0f / 16.0f, 0.01f, 30000 },
+    };
+
+    for (const auto sampleRate : { 48000.0f, 44100.0f, 192000.0f })
+    {
+        SCOPED_TRACE (sampleRate);
+        StepClock run, stepped;
+        run.prepare (sampleRate);
+        stepped.prepare (sampleRate);
+
+        for (const auto& t : timings)
+        {
+            SCOPED_TRACE (t.tempo);
+            run.setBlockTiming (t.tempo, t.ratio, t.swing);
+            stepped.setBlockTiming (t.tempo, t.ratio, t.swing);
+
+            std::vector<std::int32_t> subSteps ((size_t) t.samples), starts ((size_t) t.samples);
+            run.run (subSteps.data(), starts.data(), t.samples);
+
+            for (size_t i = 0; i < (size_t) t.samples; ++i)
+            {
+                const auto previous = stepped.getCurrentSubStep();
+                const auto subStep = stepped.step();
+                ASSERT_EQ (subSteps[i], subStep) << i;
+                ASSERT_EQ (starts[i], subStep != previous ? 1 : 0) << i;
+            }
+            expectSameState (run, stepped);
+        }
+    }
+}
+
 TEST (StepClock, AdvanceInPiecesEqualsOneAdvance)
 {
     ClockRunner runner (44100.0f);

@@ -165,13 +165,15 @@ TEST_F (SwitchTest, ValueLabelChangesNotifyNoLabelListener)
 
 namespace
 {
+using Shape = Vandrell_ShapeButton::Shape;
+
 struct ShapeCase
 {
-    int shape;
+    Shape shape;
     std::vector<juce::Point<int>> on, off;
 };
 
-std::unique_ptr<Vandrell_ShapeButton> makeShapeButton (int shape)
+std::unique_ptr<Vandrell_ShapeButton> makeShapeButton (Shape shape)
 {
     auto button = std::make_unique<Vandrell_ShapeButton>();
     button->setBounds (0, 0, 20, 20);
@@ -183,17 +185,19 @@ std::unique_ptr<Vandrell_ShapeButton> makeShapeButton (int shape)
 TEST (ShapeButton, StrokesEachOfItsShapes)
 {
     const ShapeCase cases[] = {
-        { 0, { { 6, 9 }, { 7, 12 }, { 10, 6 } }, { { 12, 12 }, { 13, 13 }, { 3, 3 } } },
-        { 1, { { 12, 13 }, { 13, 10 }, { 9, 13 } }, { { 7, 7 }, { 6, 6 }, { 16, 16 } } },
-        { 2, { { 10, 7 }, { 8, 9 }, { 10, 12 } }, { { 12, 10 }, { 5, 10 }, { 14, 6 } } },
-        { 3, { { 9, 7 }, { 11, 9 }, { 9, 12 } }, { { 7, 10 }, { 14, 10 }, { 5, 6 } } },
-        { 4, { { 7, 6 }, { 7, 13 }, { 4, 9 }, { 11, 9 } }, { { 11, 7 }, { 4, 13 }, { 14, 10 } } },
-        { 5, { { 4, 10 }, { 14, 10 }, { 10, 5 }, { 10, 13 } }, { { 9, 9 }, { 10, 10 }, { 2, 10 } } },
+        { Shape::cornerTopLeft, { { 6, 9 }, { 7, 12 }, { 10, 6 } }, { { 12, 12 }, { 13, 13 }, { 3, 3 } } },
+        { Shape::cornerBottomRight, { { 12, 13 }, { 13, 10 }, { 9, 13 } }, { { 7, 7 }, { 6, 6 }, { 16, 16 } } },
+        { Shape::chevronLeft, { { 10, 7 }, { 8, 9 }, { 10, 12 } }, { { 12, 10 }, { 5, 10 }, { 14, 6 } } },
+        { Shape::chevronRight, { { 9, 7 }, { 11, 9 }, { 9, 12 } }, { { 7, 10 }, { 14, 10 }, { 5, 6 } } },
+        { Shape::plus, { { 7, 6 }, { 7, 13 }, { 4, 9 }, { 11, 9 } }, { { 11, 7 }, { 4, 13 }, { 14, 10 } } },
+        { Shape::roundedRectangle,
+          { { 4, 10 }, { 14, 10 }, { 10, 5 }, { 10, 13 } },
+          { { 9, 9 }, { 10, 10 }, { 2, 10 } } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.shape);
+        SCOPED_TRACE ((int) c.shape);
         auto button = makeShapeButton (c.shape);
         const auto image = snapshotOf (*button);
         for (auto p : c.on)
@@ -205,7 +209,7 @@ TEST (ShapeButton, StrokesEachOfItsShapes)
 
 TEST (ShapeButton, UnknownShapesDrawNothingAndDefaultsAreTheFrameworkColours)
 {
-    for (const int shape : { 6, -1 })
+    for (const auto shape : { Shape (6), Shape (-1) })
     {
         auto button = makeShapeButton (shape);
         EXPECT_EQ (weightedCentre (snapshotOf (*button), [] (juce::Colour c) { return c.getFloatAlpha(); }),
@@ -280,7 +284,7 @@ TEST (ShapeButton, ShowsThePressedColourWhileHeldAndHasClickedAlready)
         int count = 0;
     } clicks;
 
-    auto button = makeShapeButton (0);
+    auto button = makeShapeButton (Shape::cornerTopLeft);
     button->setColour (buttonColourId, juce::Colour (0xFF0000FF));
     button->setColour (buttonDownColourId, juce::Colour (0xFFFF0000));
     button->addListener (&clicks);

@@ -97,6 +97,9 @@ juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
         throw RenderError { "input has no samples or is too long: " + file.getFullPathName() };
 
+    if (const auto problem = sampleRateProblem ("the input's sample rate", reader->sampleRate); problem.isNotEmpty())
+        throw RenderError { problem };
+
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     sampleRate = reader->sampleRate;
@@ -116,7 +119,21 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
                     known.add (ranged->getParameterID());
             throw RenderError { "unknown parameter '" + id + "'; known: " + known.joinIntoString (", ") };
         }
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+        // A value the parameter cannot take is clamped into its range and onto its steps, as a host
+        // would; the user hears about it rather than getting a different render without a word.
+        const auto range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (range.getRange().clipValue (value)));
+        const auto used = parameter->convertFrom0to1 (parameter->getValue());
+        if (std::abs (used - value) > 1.0e-4f * range.getRange().getLength())
+        {
+            const auto requested = id + "=" + numberText (value);
+            std::cerr << "quobble-render: "
+                      << (range.getRange().contains (value) || value == range.end
+                              ? requested + " is not one of its steps"
+                              : requested + " is outside " + numberText (range.start) + " to " + numberText (range.end))
+                      << "; used " << numberText (used) << "\n";
+        }
     }
 }
 
@@ -196,7 +213,7 @@ void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, 
                 wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
             if (writer == nullptr)
                 throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
-            stream.release(); // the writer owns and closes it
+            juce::ignoreUnused (stream.release()); // the writer owns and closes it
 
             if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
                 throw RenderError { "cannot write " + target.getFullPathName() };

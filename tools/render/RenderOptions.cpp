@@ -5,7 +5,7 @@ const char* const renderUsage =
     "  --input FILE.wav       process this file instead of the built-in test signal\n"
     "  --seconds S            length of the built-in signal (default 8)\n"
     "  --tempo BPM            host tempo while playing (default 120)\n"
-    "  --sample-rate HZ       rate of the built-in signal (default 48000)\n"
+    "  --sample-rate HZ       rate of the built-in signal, 8000 to 384000 (default 48000)\n"
     "  --block N              host block size (default 512)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
     "  --seed N               make the random choices repeatable\n"
@@ -24,7 +24,31 @@ std::optional<double> numberFrom (const juce::String& text)
         return {};
     return value;
 }
+
+// The tool writes only what a file's extension names.
+juce::String extensionProblem (const juce::String& option, const juce::String& path, const char* extension)
+{
+    if (juce::File::getCurrentWorkingDirectory().getChildFile (path).hasFileExtension (extension))
+        return {};
+    return option + " must name a " + extension + " file, not '" + path + "'";
+}
 } // namespace
+
+juce::String numberText (double value)
+{
+    auto text = juce::String (value, 3);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? "0" : text;
+}
+
+juce::String sampleRateProblem (const juce::String& what, double sampleRate)
+{
+    if (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)
+        return {};
+    return what + " " + numberText (sampleRate) + " Hz is outside " + numberText (kLowestSampleRate) + " to "
+           + numberText (kHighestSampleRate) + " Hz";
+}
 
 std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments)
 {
@@ -45,7 +69,7 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
 
         if (i + 1 >= arguments.size())
             return { {}, argument + " needs a value" };
-        const auto value = arguments[++i];
+        const auto& value = arguments[++i];
         const auto number = numberFrom (value);
 
         auto requirePositive = [&] (double& target) -> juce::String
@@ -60,15 +84,25 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
         if (argument == "--input")
             options.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (argument == "--plot")
+        {
+            error = extensionProblem (argument, value, ".png");
             options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (argument == "--editor")
+        {
+            error = extensionProblem (argument, value, ".png");
             options.editor = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (argument == "--seconds")
             error = requirePositive (options.seconds);
         else if (argument == "--tempo")
             error = requirePositive (options.tempo);
         else if (argument == "--sample-rate")
+        {
             error = requirePositive (options.sampleRate);
+            if (error.isEmpty())
+                error = sampleRateProblem (argument, options.sampleRate);
+        }
         else if (argument == "--block")
         {
             double block = 0.0;
@@ -102,6 +136,8 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
 
     if (outputPath.isEmpty())
         return { {}, "no output file given" };
+    if (const auto problem = extensionProblem ("the output file", outputPath, ".wav"); problem.isNotEmpty())
+        return { {}, problem };
 
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
     return { options, {} };

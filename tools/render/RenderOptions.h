@@ -21,6 +21,17 @@ struct RenderOptions
     std::vector<std::pair<juce::String, float>> parameterValues;
 };
 
+// Sample rates the tool renders at, given or read from the input; far beyond them the voice
+// buffers alone would take gigabytes.
+constexpr double kLowestSampleRate = 8000.0;
+constexpr double kHighestSampleRate = 384000.0;
+
+// Empty when the rate is one the tool renders at, otherwise why not, naming the rate as `what`.
+juce::String sampleRateProblem (const juce::String& what, double sampleRate);
+
+// A number as a user would write it: no exponent, no trailing zeros.
+juce::String numberText (double value);
+
 // Parses the arguments (without the program name). Returns the options, or an error text.
 std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments);
 

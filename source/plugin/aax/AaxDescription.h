@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
-// What the plug-in tells an AAX host when the host asks the library to describe itself. The two
-// interfaces are the small part of the AAX SDK's collection and effect descriptor that this
-// description needs; an AAX binding forwards each call to the SDK object of the same name.
+// What the plug-in declares to an AAX host when the host asks the library to describe itself,
+// written out so that it can be read and checked without the AAX SDK. It is documentation with a
+// test, not the registration: an AAX build (a Windows build with QUOBBLE_AAX_SDK set) registers
+// through JUCE's AAX wrapper, which makes the same calls on the SDK's own objects, and no shipped
+// build compiles this file. That AAX build has never been made or run here, so it is unverified.
+// The two interfaces are the small part of the SDK's collection and effect descriptor that the
+// description needs.
 namespace vandrell::aax
 {
 using Result = std::int32_t;

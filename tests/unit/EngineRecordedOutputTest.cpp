@@ -1,0 +1,253 @@
+#include "engine/RandomSource.h"
+#include "parameters/ParameterIds.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace vandrell;
+using Set = juce::AudioChannelSet;
+
+// The engine's output, bit for bit, as it was recorded before its hot loops were made cheaper (and
+// recorded again when the random draws moved from the C library's rand to the engine's own source):
+// renders over a table of settings, each reduced to a checksum of every output sample and of the
+// display state left behind. Any change of a single bit, a signed zero included, changes it.
+namespace
+{
+struct Checksum
+{
+    std::uint64_t value = 14695981039346656037ull; // FNV-1a, 64 bits
+
+    void add (std::uint32_t word)
+    {
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            value ^= (word >> (8 * byte)) & 0xFFu;
+            value *= 1099511628211ull;
+        }
+    }
+
+    void add (float sample)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof bits);
+        add (bits);
+    }
+};
+
+// Music with stretches of silence, signed zeros and denormals: the values where skipping
+// arithmetic could change a result's bits.
+float input (int channel, long long i)
+{
+    if ((i / 9000) % 5 == 3)
+        return 0.0f;
+    if (i % 97 == 5)
+        return -0.0f;
+    if (i % 89 == 7)
+        return (channel == 0 ? -1.0f : 1.0f) * 1.0e-40f;
+    return 0.6f * std::sin (0.031f * (float) i + 1.3f * (float) channel) * std::sin (0.00041f * (float) i)
+           + 0.2f * std::sin (0.17f * (float) i);
+}
+
+enum class Transport
+{
+    stopped,
+    playing,
+    startStopAndJump // plays, stops after a third, plays on from elsewhere after two thirds
+};
+
+enum class Event
+{
+    none,
+    resetHalfway,
+    preparedAgainHalfway // at 44.1 kHz and the same block size
+};
+
+struct Case
+{
+    const char* name;
+    Set in, out;
+    double sampleRate;
+    int preparedBlock, hostBlock;
+    double seconds;
+    Transport transport;
+    double bpm;
+    std::vector<std::pair<const juce::String*, float>> parameters;
+    Event event;
+    unsigned int seed;
+    std::uint64_t expected;
+};
+
+std::uint64_t render (const Case& c)
+{
+    seedRandomDraws (c.seed);
+    ProcessorHarness harness (c.in, c.out, c.sampleRate, c.preparedBlock);
+    for (const auto& [id, value] : c.parameters)
+        harness.set (*id, value);
+
+    const auto channels = c.out.size();
+    juce::AudioBuffer<float> buffer (channels, c.hostBlock);
+    const auto blocks = (int) (c.seconds * c.sampleRate) / c.hostBlock;
+    auto sampleRate = c.sampleRate;
+    double quarterNotes = 0.0;
+    Checksum sum;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block == blocks / 2 && c.event == Event::resetHalfway)
+            harness.processor.reset();
+        if (block == blocks / 2 && c.event == Event::preparedAgainHalfway)
+        {
+            sampleRate = 44100.0;
+            harness.processor.setRateAndBufferSizeDetails (sampleRate, c.preparedBlock);
+            harness.processor.prepareToPlay (sampleRate, c.preparedBlock);
+        }
+
+        const auto playing = c.transport == Transport::playing
+                             || (c.transport == Transport::startStopAndJump
+                                 && (block < blocks / 3 || block >= 2 * blocks / 3));
+        if (c.transport == Transport::startStopAndJump && block == 2 * blocks / 3)
+            quarterNotes += 13.37;
+        if (playing)
+            harness.play (quarterNotes, c.bpm);
+        else
+            harness.stop (c.bpm);
+        quarterNotes += c.hostBlock / (sampleRate * 60.0 / c.bpm);
+
+        harness.process (buffer, input);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < c.hostBlock; ++i)
+                sum.add (buffer.getSample (ch, i));
+    }
+
+    sum.add ((std::uint32_t) harness.processor.displayHead.load());
+    for (size_t k = 0; k < (size_t) VandrellTemplateAudioProcessor::kDisplayLength; ++k)
+    {
+        sum.add (harness.processor.inputLevelHistory[k].load());
+        sum.add (harness.processor.wetLevelHistory[k].load());
+    }
+    return sum.value;
+}
+
+const std::vector<std::pair<const juce::String*, float>> heavy {
+    { &kParameter_Probability, 100.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Scatter, 100.0f },
+    { &kParameter_Through, 1.0f },       { &kParameter_Stereo, 1.0f },
+};
+} // namespace
+
+TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
+{
+    const auto stereo = Set::stereo();
+    const auto mono = Set::mono();
+    const Case cases[] = {
+        { "defaults",
+          stereo,
+          stereo,
+          48000.0,
+          512,
+          512,
+          3.0,
+          Transport::stopped,
+          120.0,
+          {},
+          Event::none,
+          1,
+          0x77f014520461b2cbull },
+        { "heavy", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy, Event::none, 2,
+          0x9e554c302f123eb2ull },
+        { "stereo, odd grid, partial firing",
+          stereo,
+          stereo,
+          44100.0,
+          300,
+          300,
+          3.0,
+          Transport::startStopAndJump,
+          97.0,
+          { { &kParameter_RateN, 3.0f },
+            { &kParameter_RateD, 32.0f },
+            { &kParameter_Swing, 62.0f },
+            { &kParameter_Probability, 60.0f },
+            { &kParameter_Divisions, 13.0f },
+            { &kParameter_Stereo, 1.0f },
+            { &kParameter_Scatter, 63.0f },
+            { &kParameter_Through, 1.0f },
+            { &kParameter_DryWetMix, 55.0f } },
+          Event::none,
+          3,
+          0xd4cf84e3d9712451ull },
+        { "fastest grid, sync",
+          stereo,
+          stereo,
+          48000.0,
+          64,
+          64,
+          2.0,
+          Transport::playing,
+          300.0,
+          { { &kParameter_RateD, 32.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Sync, 1.0f } },
+          Event::none,
+          4,
+          0x54aad647286a10aeull },
+        { "long slices, swing 25",
+          stereo,
+          stereo,
+          8000.0,
+          256,
+          256,
+          12.0,
+          Transport::startStopAndJump,
+          60.0,
+          { { &kParameter_RateN, 1.0f },
+            { &kParameter_RateD, 2.0f },
+            { &kParameter_Divisions, 2.0f },
+            { &kParameter_Swing, 25.0f },
+            { &kParameter_Through, 1.0f } },
+          Event::none,
+          5,
+          0x20021f9d67c0cda3ull },
+        { "mono to mono",
+          mono,
+          mono,
+          48000.0,
+          512,
+          512,
+          3.0,
+          Transport::playing,
+          133.0,
+          { { &kParameter_Probability, 40.0f }, { &kParameter_Through, 1.0f }, { &kParameter_Stereo, 1.0f } },
+          Event::none,
+          6,
+          0x44e0a9426f6b6f05ull },
+        { "mono to stereo",
+          mono,
+          stereo,
+          96000.0,
+          1024,
+          1024,
+          2.0,
+          Transport::stopped,
+          110.0,
+          { { &kParameter_Scatter, 100.0f }, { &kParameter_Stereo, 1.0f }, { &kParameter_Sync, 1.0f } },
+          Event::none,
+          7,
+          0x58a9a56934f77018ull },
+        { "blocks longer than prepared", stereo, stereo, 48000.0, 256, 700, 3.0, Transport::playing, 120.0, heavy,
+          Event::none, 8, 0xe3245bf5cf62890full },
+        { "reset halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::startStopAndJump, 120.0, heavy,
+          Event::resetHalfway, 9, 0x21f397fc10aa0d76ull },
+        { "prepared again halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy,
+          Event::preparedAgainHalfway, 10, 0x08f1bfc2d2cdd475ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto actual = render (c);
+        EXPECT_EQ (actual, c.expected) << c.name << ": rendered 0x" << std::hex << actual;
+    }
+}

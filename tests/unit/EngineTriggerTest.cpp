@@ -1,0 +1,207 @@
+#include "engine/RandomSource.h"
+#include "engine/Smoothers.h"
+#include "engine/StatefulPRNG.h"
+#include "parameters/ParameterIds.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace vandrell;
+using Set = juce::AudioChannelSet;
+
+namespace
+{
+// Rate 1/4 at 120 BPM and 8 kHz: 8000-sample pairs, 4000 samples per quarter note. Every sub-step
+// boundary below falls on the start of a 500-sample block.
+constexpr double sampleRate = 8000.0;
+constexpr int blockSize = 500;
+constexpr double samplesPerQuarter = 4000.0;
+constexpr int pairLength = 8000;
+
+struct SubStep
+{
+    long long start;
+    int length;
+    int slice; // samples; Sync with Divisions 2 always repeats it twice, which fills the sub-step
+    bool fires;
+};
+
+// A fired sub-step's voice is heard through both repeats except on each repeat's first sample,
+// which the capture fade-in takes with gain 0.
+bool voiceSounds (const SubStep& subStep, long long i)
+{
+    const auto k = i - subStep.start;
+    return subStep.fires && k < 2 * subStep.slice && k % subStep.slice != 0;
+}
+
+// Through lets the input in except while the sub-step's own voice is still active after a frame,
+// which is every frame of its two repeats but the very last.
+float throughGate (const SubStep& subStep, long long i)
+{
+    return subStep.fires && i - subStep.start < 2 * subStep.slice - 1 ? 0.0f : 1.0f;
+}
+
+struct Output
+{
+    std::vector<float> channels[2];
+};
+
+// Plays a constant input of 1 from the start of bar 1 through a stereo processor with repeat
+// counts of 2 and no scatter, fully wet, after seeding the C library's rand.
+Output play (float swing, bool through, bool stereo, unsigned int seed, long long samples,
+             const std::function<float (long long)>& probabilityAt)
+{
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), sampleRate, blockSize);
+    harness.set (kParameter_RateN, 1.0f);
+    harness.set (kParameter_RateD, 4.0f);
+    harness.set (kParameter_Sync, 1.0f);
+    harness.set (kParameter_Divisions, 2.0f);
+    harness.set (kParameter_Swing, swing);
+    harness.set (kParameter_Through, through ? 1.0f : 0.0f);
+    harness.set (kParameter_Stereo, stereo ? 1.0f : 0.0f);
+    harness.set (kParameter_Scatter, 0.0f);
+    harness.set (kParameter_DryWetMix, 100.0f);
+    harness.processor.reset(); // the smoothers start at their targets
+    seedRandomDraws (seed);
+
+    Output output;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    while (harness.elapsed < samples)
+    {
+        harness.set (kParameter_Probability, probabilityAt (harness.elapsed));
+        harness.play ((double) harness.elapsed / samplesPerQuarter, 120.0);
+        harness.process (buffer, [] (int, long long) { return 1.0f; });
+        for (int ch = 0; ch < 2; ++ch)
+            output.channels[ch].insert (output.channels[ch].end(), buffer.getReadPointer (ch),
+                                        buffer.getReadPointer (ch) + blockSize);
+    }
+    return output;
+}
+
+void expectVoices (const std::vector<float>& wet, const std::vector<SubStep>& subSteps)
+{
+    for (const auto& subStep : subSteps)
+        for (auto i = subStep.start; i < subStep.start + subStep.length; ++i)
+            ASSERT_EQ (wet[(size_t) i] > 0.0f, voiceSounds (subStep, i))
+                << "sub-step from " << subStep.start << ", sample " << i << ": " << wet[(size_t) i];
+}
+} // namespace
+
+TEST (EngineTriggers, SwingSizesEachSubStepsSliceAndThroughGivesWayExactlyToItsVoice)
+{
+    struct Case
+    {
+        float swing;
+        int firstLength, firstSlice, secondSlice;
+    };
+    // Pairs of 8000 samples: the first sub-step takes the Swing share, the second the rest.
+    const Case cases[] = {
+        { 25.0f, 2000, 1000, 3000 },
+        { 75.0f, 6000, 3000, 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.swing);
+
+        // Everything fires in even pairs, nothing in odd ones, so that the gate also opens.
+        constexpr int pairs = 4;
+        const auto probabilityAt = [] (long long i) { return (i / pairLength) % 2 == 0 ? 100.0f : 0.0f; };
+        std::vector<SubStep> subSteps;
+        for (int pair = 0; pair < pairs; ++pair)
+        {
+            const auto start = (long long) pair * pairLength;
+            const auto fires = pair % 2 == 0;
+            subSteps.push_back ({ start, c.firstLength, c.firstSlice, fires });
+            subSteps.push_back ({ start + c.firstLength, pairLength - c.firstLength, c.secondSlice, fires });
+        }
+
+        const auto samples = (long long) pairs * pairLength;
+        const auto wet = play (c.swing, false, false, 1, samples, probabilityAt);
+        const auto withThrough = play (c.swing, true, false, 1, samples, probabilityAt);
+
+        // The through signal is the input (1) times the gate after the engine's 400 Hz smoothing.
+        std::vector<float> gate;
+        for (const auto& subStep : subSteps)
+            for (auto i = subStep.start; i < subStep.start + subStep.length; ++i)
+                gate.push_back (throughGate (subStep, i));
+        TwoPoleSmoother smoother;
+        smoother.prepare ((float) sampleRate);
+        smoother.process (gate.data(), (int) gate.size());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch == 0 ? "left" : "right");
+            expectVoices (wet.channels[ch], subSteps);
+            for (size_t i = 0; i < (size_t) samples; ++i)
+                ASSERT_NEAR (withThrough.channels[ch][i] - wet.channels[ch][i], gate[i], 1.0e-6f) << "sample " << i;
+        }
+    }
+}
+
+TEST (EngineTriggers, SubStepsFireAsTheSeededDrawsDecideInTheirDocumentedOrder)
+{
+    // Swing 50 %: sub-steps of 4000 samples, slices of 2000. Each block holds at most one
+    // sub-step start, so its pan position is drawn right after its fire decisions.
+    constexpr int subStepCount = 24;
+    constexpr int length = pairLength / 2;
+    constexpr float probability = 0.5f;
+    constexpr unsigned int seed = 7;
+
+    for (const auto stereo : { false, true })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "linked");
+
+        // Per sub-step start: the left (in linked mode the only) fire decision and, if it fires,
+        // its repeat count; in Stereo mode then the right decision and its own count; last the pan.
+        StatefulPRNG leftDecision (0.25f), rightDecision (0.25f), repeats (0.1f), pan (0.15f);
+        seedRandomDraws (seed);
+        std::vector<SubStep> left, right;
+        for (int n = 0; n < subStepCount; ++n)
+        {
+            const auto leftFires = leftDecision.generateValue() <= probability;
+            if (leftFires)
+                repeats.generateValue();
+
+            auto rightFires = leftFires;
+            if (stereo)
+            {
+                rightFires = rightDecision.generateValue() <= probability;
+                if (rightFires)
+                    repeats.generateValue();
+            }
+            pan.generateValue();
+
+            left.push_back ({ (long long) n * length, length, length / 2, leftFires });
+            right.push_back ({ (long long) n * length, length, length / 2, rightFires });
+        }
+
+        // The seed must give a pattern that tells the orders apart.
+        int leftFired = 0, differing = 0;
+        for (int n = 0; n < subStepCount; ++n)
+        {
+            leftFired += left[(size_t) n].fires ? 1 : 0;
+            differing += left[(size_t) n].fires != right[(size_t) n].fires ? 1 : 0;
+        }
+        ASSERT_GT (leftFired, 0);
+        ASSERT_LT (leftFired, subStepCount);
+        if (stereo)
+        {
+            ASSERT_GT (differing, 0);
+        }
+
+        const auto wet = play (50.0f, false, stereo, seed, (long long) subStepCount * length,
+                               [] (long long) { return 100.0f * probability; });
+        {
+            SCOPED_TRACE ("left");
+            expectVoices (wet.channels[0], left);
+        }
+        {
+            SCOPED_TRACE ("right");
+            expectVoices (wet.channels[1], right);
+        }
+    }
+}
