@@ -57,7 +57,7 @@ int runSoak (double seconds)
     const auto blocksPerMinute = (long long) (60.0 * sampleRate / blockSize);
     long long nanSamples = 0, infiniteSamples = 0, denormalSamples = 0;
     double worstBlockSeconds = 0.0, quarterNotes = 0.0;
-    long long startResident = 0;
+    long long startResident = 0, halfwayResident = 0;
 
     for (long long block = 0; block < blocks; ++block)
     {
@@ -99,6 +99,8 @@ int runSoak (double seconds)
 
         if (block == 0)
             startResident = residentBytes();
+        if (block == blocks / 2)
+            halfwayResident = residentBytes();
     }
 
     const auto endResident = residentBytes();
@@ -108,8 +110,9 @@ int runSoak (double seconds)
                  (double) blocks * blockDuration, blocks, blockSize, sampleRate);
     std::printf ("soak: output samples NaN %lld, infinite %lld, denormal %lld\n", nanSamples, infiniteSamples,
                  denormalSamples);
-    std::printf ("soak: resident memory %.1f MB after the first block, %.1f MB at the end\n",
-                 (double) startResident / 1.0e6, (double) endResident / 1.0e6);
+    // The voice buffers are taken at preparation and paged in as captures first reach into them.
+    std::printf ("soak: resident memory %.1f MB after the first block, %.1f MB halfway, %.1f MB at the end\n",
+                 (double) startResident / 1.0e6, (double) halfwayResident / 1.0e6, (double) endResident / 1.0e6);
     std::printf ("soak: worst block %.3f ms of %.3f ms, ratio %.4f\n", worstBlockSeconds * 1000.0,
                  blockDuration * 1000.0, worstBlockSeconds / blockDuration);
     return nanSamples + infiniteSamples + denormalSamples == 0 ? 0 : 1;
