@@ -255,8 +255,8 @@ elseif step == "insert" then
         local control = controls[setting.label] or fail("no parameter " .. setting.label)
         control:set_value(toControl(control, setting), PBD.GroupControlDisposition.NoGroup)
     end
-    -- Ardour hands values to an LV2 plug-in in its next processed blocks.
-    ARDOUR.LuaAPI.usleep(300000)
+    -- Ardour hands values to an LV2 plug-in in its next processed blocks; a loaded machine needs time.
+    ARDOUR.LuaAPI.usleep(1500000)
     -- Saved before the export, which is where Ardour itself crashes now and then.
     Session:save_state("", false, false, false, false, false)
     checkPluginState(name)
