@@ -31,6 +31,46 @@ int samplesUntil (float level, Response&& nextSample)
 }
 
 double milliseconds (int samples) { return 1000.0 * samples / rate; }
+
+// The display histories and head, next to what storing every sample's index and levels in turn
+// would leave in them.
+struct DisplayWriteCheck
+{
+    DisplayWriteCheck()
+    {
+        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
+        {
+            inputs[k] = wets[k] = -1.0f;
+            expectedInputs[k] = expectedWets[k] = -1.0f;
+        }
+    }
+
+    void write (const float* phases, const float* in, const float* wet, size_t n)
+    {
+        writeLevelDisplay (phases, in, wet, (int) n, head, inputs.data(), wets.data());
+        for (size_t i = 0; i < n; ++i)
+        {
+            expectedHead = displayIndex (phases[i]);
+            expectedInputs[(size_t) expectedHead] = in[i];
+            expectedWets[(size_t) expectedHead] = wet[i];
+        }
+    }
+
+    void expectPerSampleResult() const
+    {
+        EXPECT_EQ (head.load(), expectedHead);
+        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
+        {
+            ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
+            ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
+        }
+    }
+
+    std::array<std::atomic<float>, kDisplayLength> inputs, wets;
+    std::array<float, kDisplayLength> expectedInputs {}, expectedWets {};
+    std::atomic<int> head { -1 };
+    int expectedHead = -1;
+};
 } // namespace
 
 TEST (OnePoleSmoother, GlidesFromItsStateAndJumpsWhenUnprimed)
@@ -276,14 +316,7 @@ TEST (LevelDisplay, CoalescedStoresLeaveWhatPerSampleStoresWould)
     std::mt19937 random (7);
     std::uniform_real_distribution<float> level (0.0f, 1.0f);
 
-    std::array<std::atomic<float>, kDisplayLength> inputs, wets;
-    std::array<float, kDisplayLength> expectedInputs {}, expectedWets {};
-    for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
-    {
-        inputs[k] = wets[k] = -1.0f;
-        expectedInputs[k] = expectedWets[k] = -1.0f;
-    }
-    std::atomic<int> head { -1 };
+    DisplayWriteCheck display;
 
     // Phases that advance slowly, jump (a resync), and wrap past the end of the bar.
     for (const auto increment : { 0.00001f, 0.0003f, 0.002f, 0.9f })
@@ -301,22 +334,8 @@ TEST (LevelDisplay, CoalescedStoresLeaveWhatPerSampleStoresWould)
             wet[i] = level (random);
         }
 
-        writeLevelDisplay (phases.data(), in.data(), wet.data(), (int) phases.size(), head, inputs.data(), wets.data());
-
-        int expectedHead = -1;
-        for (size_t i = 0; i < phases.size(); ++i)
-        {
-            expectedHead = displayIndex (phases[i]);
-            expectedInputs[(size_t) expectedHead] = in[i];
-            expectedWets[(size_t) expectedHead] = wet[i];
-        }
-
-        EXPECT_EQ (head.load(), expectedHead);
-        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
-        {
-            ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
-            ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
-        }
+        display.write (phases.data(), in.data(), wet.data(), phases.size());
+        display.expectPerSampleResult();
     }
 }
 
@@ -341,15 +360,7 @@ TEST (LevelDisplay, RunsEndExactlyAtEachIndexBoundary)
     for (size_t start = 0; start < 8; ++start)
     {
         SCOPED_TRACE (start);
-        std::array<std::atomic<float>, kDisplayLength> inputs, wets;
-        std::array<float, kDisplayLength> expectedInputs {}, expectedWets {};
-        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
-        {
-            inputs[k] = wets[k] = -1.0f;
-            expectedInputs[k] = expectedWets[k] = -1.0f;
-        }
-        std::atomic<int> head { -1 };
-
+        DisplayWriteCheck display;
         const auto n = phases.size() - start;
         std::vector<float> in (n), wet (n);
         for (size_t i = 0; i < n; ++i)
@@ -357,22 +368,8 @@ TEST (LevelDisplay, RunsEndExactlyAtEachIndexBoundary)
             in[i] = (float) i;
             wet[i] = -(float) i;
         }
-        writeLevelDisplay (phases.data() + start, in.data(), wet.data(), (int) n, head, inputs.data(), wets.data());
-
-        int expectedHead = -1;
-        for (size_t i = 0; i < n; ++i)
-        {
-            expectedHead = displayIndex (phases[start + i]);
-            expectedInputs[(size_t) expectedHead] = in[i];
-            expectedWets[(size_t) expectedHead] = wet[i];
-        }
-
-        EXPECT_EQ (head.load(), expectedHead);
-        for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
-        {
-            ASSERT_EQ (inputs[k].load(), expectedInputs[k]) << k;
-            ASSERT_EQ (wets[k].load(), expectedWets[k]) << k;
-        }
+        display.write (phases.data() + start, in.data(), wet.data(), n);
+        display.expectPerSampleResult();
     }
 }
 
