@@ -271,8 +271,19 @@ elseif step == "reload" then
     checkExport()
     if not load_session(folder, name) then fail("cannot load the session") end
     local processor = theProcessor(theTrack())
-    -- Ardour keeps VST3 parameter values in its session and shows them; an LV2 plug-in's values
-    -- live only in its own state, which the plug-in restores without telling Ardour's controls.
+    -- Ardour keeps VST3 parameter values in its session and shows them. An LV2 plug-in's values
+    -- live only in its own state: Ardour 7.3 stores no value for an LV2 property control, and its
+    -- control reads only what Ardour itself set, not the patch:Set messages the plug-in sends after
+    -- its restore (README, "What LV2 hosts show after a restore"). So it is only reported here.
+    if format == "LV2" then
+        ARDOUR.LuaAPI.usleep(500000) -- Ardour runs the plug-in meanwhile
+        local controls, seen = controlsOf(processor), {}
+        for _, setting in ipairs(settings) do
+            local control = controls[setting.label] or fail("no parameter " .. setting.label .. " after reloading")
+            seen[#seen + 1] = string.format("%s %g (restored: %g)", setting.label, control:get_value(), setting.value)
+        end
+        report("Ardour's own LV2 controls after reloading: " .. table.concat(seen, ", "))
+    end
     if format == "VST3" then
         local controls = controlsOf(processor)
         for _, setting in ipairs(settings) do

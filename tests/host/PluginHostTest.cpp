@@ -114,6 +114,40 @@ juce::String stateDocumentText (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (block.begin() + 8, (int) length);
 }
 
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
+// The plug-in's own state document inside the state JUCE's LV2 host saves: a Turtle document whose
+// StateString property holds the plug-in's blob in JUCE's base-64 text form.
+juce::String pluginStateInLv2State (const juce::MemoryBlock& hostState)
+{
+    const auto turtle = hostState.toString();
+    const auto afterProperty = turtle.fromFirstOccurrenceOf ("StateString>", false, false);
+    const auto quoted =
+        afterProperty.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock blob;
+    if (quoted.isEmpty() || ! blob.fromBase64Encoding (quoted))
+        return {};
+    return stateDocumentText (blob);
+}
+
+// The value of one parameter in a plug-in state document, or -1.
+double valueInStateDocument (const juce::String& text, const char* id)
+{
+    if (const auto document = juce::parseXML (text))
+        if (auto* tree = document->getChildByName ("Parameters"))
+            if (auto* element = tree->getChildByAttribute ("id", id))
+                return element->getDoubleAttribute ("value", -1.0);
+    return -1.0;
+}
+
 // A host state blob written the way the plug-in writes one, for a document made by hand.
 juce::MemoryBlock stateBlobOf (const juce::XmlElement& document)
 {
@@ -404,6 +438,32 @@ TEST_F (PluginHostVst3, SwitchesReadBackExactlyTheRestoredValue)
     }
 }
 
+TEST_F (PluginHostVst3, ARestoreWinsOverAValueTheHostSetBeforeIt)
+{
+    // The sequence of PluginHostLv2.AValueTheHostSetBeforeARestoreOutlivesTheRestore, for contrast.
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    auto* swing = instance->getParameters()[2];
+    swing->setValue (0.9f);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (swing->getValue(), 0.5f);
+
+    buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    EXPECT_EQ (swing->getValue(), 0.5f);
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (stateDocumentText (componentState (after)), "Swing"), 50.0);
+
+    instance->releaseResources();
+}
+
 //==============================================================================
 #if JUCE_PLUGINHOST_LV2
 class PluginHostLv2 : public testing::Test
@@ -464,14 +524,6 @@ TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
 
 TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
 {
-    const auto parameterNamed = [] (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-        return static_cast<juce::AudioProcessorParameter*> (nullptr);
-    };
-
     auto first = create();
     ASSERT_NE (first, nullptr);
     first->prepareToPlay (48000.0, 512);
@@ -501,5 +553,85 @@ TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
 
     first->releaseResources();
     second->releaseResources();
+}
+
+// What a host sees of a restored state through JUCE's LV2 host, the one pluginval uses. JUCE 7.0.5's
+// LV2 wrapper declares the parameters as patch properties (no control ports) and tells the host
+// their values only as patch:Set messages written to its output during run; the wrapper's restore
+// (state:interface) calls setStateInformation and tells the host nothing. The host's parameter
+// objects read a cache that only those messages, or the host itself, change. These tests pin that
+// down; should the framework change, they fail and the README's LV2 notes need rewriting.
+TEST_F (PluginHostLv2, HostReadsRestoredValuesOnlyAfterTheNextBlock)
+{
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 512);
+    parameterNamed (*first, "Rate N")->setValueNotifyingHost (3.0f / 7.0f); // 4
+    parameterNamed (*first, "Swing")->setValueNotifyingHost (0.7f); // 60 %
+    parameterNamed (*first, "Stereo")->setValueNotifyingHost (1.0f);
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*first, buffer);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    buffer = sineBlock (2, 512);
+    processOneBlock (*second, buffer);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    // Right after the restore the host's parameters still read what they read before it, the
+    // defaults...
+    EXPECT_EQ (parameterNamed (*second, "Rate N")->getValue(), 0.0f);
+    EXPECT_EQ (parameterNamed (*second, "Swing")->getValue(), 0.5f);
+    EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 0.0f);
+
+    // ...while the plug-in already holds the restored values: the state it saves now is the one restored.
+    juce::MemoryBlock savedBeforeABlock;
+    second->getStateInformation (savedBeforeABlock);
+    EXPECT_EQ (savedBeforeABlock, state);
+
+    // The first block after the restore carries the plug-in's patch:Set messages to the host.
+    buffer = sineBlock (2, 512);
+    processOneBlock (*second, buffer);
+    EXPECT_NEAR (parameterNamed (*second, "Rate N")->getValue(), 3.0f / 7.0f, 1.0e-6);
+    EXPECT_NEAR (parameterNamed (*second, "Swing")->getValue(), 0.7f, 1.0e-6);
+    EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 1.0f);
+
+    first->releaseResources();
+    second->releaseResources();
+}
+
+TEST_F (PluginHostLv2, AValueTheHostSetBeforeARestoreOutlivesTheRestore)
+{
+    // pluginval's "Plugin state restoration": save, set a parameter, restore, read it back.
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (saved), "Swing"), 50.0);
+
+    auto* swing = parameterNamed (*instance, "Swing");
+    swing->setValue (0.9f); // 70 %, waiting in the host for the next block
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The host reads the value it set, not the restored one (what pluginval reports)...
+    EXPECT_NEAR (swing->getValue(), 0.9f, 1.0e-6);
+
+    // ...and the restore had nothing to change in the plug-in, which never saw the 70 %, so the
+    // plug-in sends no patch:Set. The next block brings the host's value to the plug-in: the host
+    // still reads 70 %, and the plug-in now holds it too.
+    buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    EXPECT_NEAR (swing->getValue(), 0.9f, 1.0e-6);
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (after), "Swing"), 70.0);
+
+    instance->releaseResources();
 }
 #endif
