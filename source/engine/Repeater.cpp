@@ -1,7 +1,6 @@
 #include "engine/Repeater.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vandrell
 {
@@ -12,8 +11,6 @@ void Repeater::prepare (float newSampleRate)
     // Without the memory the voice stays silent, as a voice of no capacity does.
     if (! buffer.allocate ((size_t) capacity))
         capacity = 0;
-    writtenLength = 0;
-    holdsOutsizedSample = false;
 
     fadeInLength = fadeOutLength = (std::int32_t) ((double) newSampleRate * 0.005);
     fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;
@@ -26,11 +23,6 @@ void Repeater::prepare (float newSampleRate)
 
 void Repeater::clear()
 {
-    // Beyond writtenLength the buffer is still zero, so only the captured part costs time.
-    if (writtenLength > 0)
-        std::memset (buffer.data(), 0, sizeof (float) * (size_t) writtenLength);
-    writtenLength = 0;
-    holdsOutsizedSample = false;
     active = recording = false;
     writeIndex = 0;
     readIndex = 0;
@@ -43,7 +35,7 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
     repeatCount = 0;
     writeIndex = 0;
     readIndex = 0;
-    active = recording = true;
+    active = recording = length > 0 && newRepeats > 0;
 }
 
 void Repeater::stop() { active = recording = false; }

@@ -3,9 +3,7 @@
 #include "engine/DemandZeroBuffer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace vandrell
 {
@@ -14,13 +12,17 @@ namespace vandrell
 class Repeater
 {
 public:
-    // Takes 64 seconds of zeroed buffer and 5 ms capture fades; leaves the voice idle. The
-    // buffer's pages take memory only once a capture writes to them.
+    // Takes 64 seconds of buffer and 5 ms capture fades; leaves the voice idle. The buffer's pages
+    // take memory only once a capture writes to them.
     void prepare (float newSampleRate);
 
-    // Zeroes what was captured since the last clear and returns the voice to idle at position 0.
+    // Returns the voice to idle at position 0. A slice is always captured before it is read, so
+    // nothing old can sound again and the buffer is left as it is: this costs the same whatever
+    // was captured.
     void clear();
 
+    // Captures and plays a slice of `requestedLength` samples (at most the capacity) `newRepeats`
+    // times. A slice that is empty, or a voice without a buffer, stays idle.
     void start (std::int32_t requestedLength, std::int32_t newRepeats);
     void stop();
 
@@ -46,9 +48,6 @@ private:
     void record (const float* input, float* output, std::int32_t numFrames);
     template <bool addToOutput>
     void replay (float* output, std::int32_t numFrames) const;
-    // Whether reading the stored y₀ directly could differ from the interpolation in any bit.
-    bool needsWholeInterpolation (float y0) const;
-    static float readInterpolated (const float* slice, std::int32_t sliceLength, std::int32_t position);
 
     float sampleRate = 0.0f;
     DemandZeroBuffer buffer;
@@ -65,11 +64,6 @@ private:
     std::int32_t fadeOutLength = 240;
     float fadeInStep = 1.0f / 240.0f;
     float fadeOutStep = 1.0f / 240.0f;
-    // How far captures reached since the last clear: all of the buffer beyond it is zero.
-    std::int32_t writtenLength = 0;
-    // A sample captured since the last clear is NaN or so large that the interpolation's
-    // zero-weighted terms could overflow; then every read runs the whole interpolation.
-    bool holdsOutsizedSample = false;
 };
 
 // Inline: the voices run at every sample, and a call per sample would cost more than the work.
@@ -82,11 +76,11 @@ inline float Repeater::processFrame (float x)
 
 inline int Repeater::process (const float* input, float* output, int numFrames, bool addToOutput)
 {
-    if (! active || capacity == 0 || length == 0)
+    if (! active)
     {
         if (! addToOutput)
             std::fill_n (output, numFrames, 0.0f);
-        return active ? numFrames : 0;
+        return 0;
     }
 
     int frame = 0;
@@ -130,80 +124,34 @@ inline void Repeater::record (const float* input, float* output, std::int32_t nu
     auto* slice = buffer.data();
     const auto begin = writeIndex;
     const auto end = begin + numFrames;
-    // Beyond this, (y₂ − y₋₁) × 0.5 + (y₀ − y₁) × 1.5 and its like could overflow.
-    constexpr auto largestOrdinary = 1.0e37f;
 
-    // Frame by frame: a read that needs the neighbours must still see the older samples ahead.
-    const auto captureAndRead = [&] (std::int32_t i, float x)
+    const auto capture = [&] (std::int32_t i, float x)
     {
         slice[i] = x;
-        holdsOutsizedSample = holdsOutsizedSample || ! (std::abs (x) <= largestOrdinary);
-        const auto y = needsWholeInterpolation (x) ? readInterpolated (slice, length, i) : x;
         auto& out = output[i - begin];
-        out = addToOutput ? out + y : y;
+        out = addToOutput ? out + x : x;
     };
 
     // Index i is faded in while i < fadeInLength, else faded out while i > length - fadeOutLength.
     const auto fadeOutBegin = std::max (fadeInLength, length - fadeOutLength + 1);
     auto i = begin;
     for (; i < std::min (end, fadeInLength); ++i)
-        captureAndRead (i, input[i - begin] * fadeInStep * (float) i);
+        capture (i, input[i - begin] * fadeInStep * (float) i);
     for (; i < std::min (end, fadeOutBegin); ++i)
-        captureAndRead (i, input[i - begin]);
+        capture (i, input[i - begin]);
     for (; i < end; ++i)
-        captureAndRead (i, input[i - begin] * fadeOutStep * (float) (length - i));
+        capture (i, input[i - begin] * fadeOutStep * (float) (length - i));
 
     writeIndex = end;
-    writtenLength = std::max (writtenLength, end);
     if (end >= length)
         recording = false;
-}
-
-inline bool Repeater::needsWholeInterpolation (float y0) const
-{
-    // With the fraction 0, the interpolation adds terms multiplied by 0 to y₀. While all are
-    // finite, those can only decide the sign of a zero, or turn a denormal into a zero.
-    std::uint32_t bits;
-    std::memcpy (&bits, &y0, sizeof bits);
-    const auto zeroOrDenormal = (bits & 0x7F800000u) == 0;
-    return holdsOutsizedSample || (zeroOrDenormal && bits != 0);
 }
 
 template <bool addToOutput>
 inline void Repeater::replay (float* output, std::int32_t numFrames) const
 {
-    const auto* slice = buffer.data();
-    const auto begin = readIndex;
-
+    const auto* __restrict slice = buffer.data() + readIndex;
     for (std::int32_t j = 0; j < numFrames; ++j)
-    {
-        auto y = slice[begin + j];
-        if (needsWholeInterpolation (y))
-            y = readInterpolated (slice, length, begin + j);
-        output[j] = addToOutput ? output[j] + y : y;
-    }
-}
-
-inline float Repeater::readInterpolated (const float* slice, std::int32_t sliceLength, std::int32_t position)
-{
-    const auto k = position;
-    const auto f = 0.0f;
-    const auto L = sliceLength;
-
-    const auto before = k - 1 < 0 ? k - 1 + L : k - 1;
-    const auto at = k >= L ? k - L : k;
-    const auto after = k + 1 >= L ? k + 1 - L : k + 1;
-    const auto afterNext = k + 2 >= L ? k + 2 - L : k + 2;
-
-    const auto ym1 = slice[before];
-    const auto y0 = slice[at];
-    const auto y1 = slice[after];
-    const auto y2 = slice[afterNext];
-
-    // 4-point, third-order Hermite (Catmull-Rom).
-    const auto t3 = (y2 - ym1) * 0.5f + (y0 - y1) * 1.5f;
-    const auto t2 = (y1 + y1 - y2 * 0.5f) + (ym1 - 2.5f * y0);
-    const auto t1 = (y1 - ym1) * 0.5f;
-    return ((t3 * f + t2) * f + t1) * f + y0;
+        output[j] = addToOutput ? output[j] + slice[j] : slice[j];
 }
 } // namespace vandrell

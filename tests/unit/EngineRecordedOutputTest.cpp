@@ -13,10 +13,14 @@
 using namespace vandrell;
 using Set = juce::AudioChannelSet;
 
-// The engine's output, bit for bit, as it was recorded before its hot loops were made cheaper (and
-// recorded again when the random draws moved from the C library's rand to the engine's own source):
-// renders over a table of settings, each reduced to a checksum of every output sample and of the
-// display state left behind. Any change of a single bit, a signed zero included, changes it.
+// The engine's output, bit for bit: renders over a table of settings, each reduced to a checksum of
+// every output sample and of the display state left behind. Any change of a single bit, a signed
+// zero included, changes it.
+//
+// Recorded from the engine whose voices read the stored sample directly. The earlier engine ran
+// a four-point interpolation at a fraction of 0 over it, which differed only where it turned a
+// signed zero or a denormal of the input into +0 (and overflowed for samples beyond 1.4e38); its
+// checksums, with every other part of the engine as it is now, were those recorded before.
 namespace
 {
 struct Checksum
@@ -157,9 +161,9 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           {},
           Event::none,
           1,
-          0x77f014520461b2cbull },
+          0xe1e41063d924eb4bull },
         { "heavy", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy, Event::none, 2,
-          0x9e554c302f123eb2ull },
+          0x27e872ee351f132ull },
         { "stereo, odd grid, partial firing",
           stereo,
           stereo,
@@ -180,7 +184,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_DryWetMix, 55.0f } },
           Event::none,
           3,
-          0xd4cf84e3d9712451ull },
+          0xa9cd0517b1d00c51ull },
         { "fastest grid, sync",
           stereo,
           stereo,
@@ -193,7 +197,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_RateD, 32.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           4,
-          0x54aad647286a10aeull },
+          0x45b3220515da092eull },
         { "long slices, swing 25",
           stereo,
           stereo,
@@ -210,7 +214,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_Through, 1.0f } },
           Event::none,
           5,
-          0x20021f9d67c0cda3ull },
+          0xe3475447b2d616a3ull },
         { "mono to mono",
           mono,
           mono,
@@ -223,7 +227,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_Probability, 40.0f }, { &kParameter_Through, 1.0f }, { &kParameter_Stereo, 1.0f } },
           Event::none,
           6,
-          0x44e0a9426f6b6f05ull },
+          0x51d19fc433ab3905ull },
         { "mono to stereo",
           mono,
           stereo,
@@ -236,13 +240,13 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_Scatter, 100.0f }, { &kParameter_Stereo, 1.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           7,
-          0x58a9a56934f77018ull },
+          0x7acafb6465ca3298ull },
         { "blocks longer than prepared", stereo, stereo, 48000.0, 256, 700, 3.0, Transport::playing, 120.0, heavy,
-          Event::none, 8, 0xe3245bf5cf62890full },
+          Event::none, 8, 0x7b5e240c2abad78full },
         { "reset halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::startStopAndJump, 120.0, heavy,
-          Event::resetHalfway, 9, 0x21f397fc10aa0d76ull },
+          Event::resetHalfway, 9, 0xb1c6d1642ffe42f6ull },
         { "prepared again halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy,
-          Event::preparedAgainHalfway, 10, 0x08f1bfc2d2cdd475ull },
+          Event::preparedAgainHalfway, 10, 0x727543cd68fec9f5ull },
     };
 
     for (const auto& c : cases)

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using vandrell::Repeater;
@@ -124,18 +126,58 @@ TEST (Repeater, FirstCapturedSampleHasGainZeroAndTheFadeOutEndsAboveZero)
     EXPECT_FLOAT_EQ (out[11], 0.2f);
 }
 
-TEST (Repeater, LengthZeroIsSilentAndStaysActive)
+// A voice that cannot play must not hold the through gate shut: it stays idle.
+TEST (Repeater, AVoiceThatCannotPlayStaysIdle)
 {
-    Repeater voice;
-    voice.prepare (smallRate);
-    voice.start (0, 3);
+    Repeater emptySlice;
+    emptySlice.prepare (smallRate);
+    emptySlice.start (0, 3);
 
-    for (int frame = 0; frame < 1000; ++frame)
-        ASSERT_EQ (voice.processFrame (inputAt (frame)), 0.0f);
-    EXPECT_TRUE (voice.isActive());
+    Repeater unprepared;
+    unprepared.start (100, 2);
 
-    voice.stop();
-    EXPECT_FALSE (voice.isActive());
+    for (auto* voice : { &emptySlice, &unprepared })
+    {
+        EXPECT_FALSE (voice->isActive());
+        std::vector<float> input (1000, 0.5f), output (1000, 0.25f);
+        EXPECT_EQ (voice->process (input.data(), output.data(), 1000, false), 0);
+        EXPECT_EQ (output, std::vector<float> (1000, 0.0f));
+        EXPECT_EQ (voice->process (input.data(), output.data(), 1000, true), 0);
+        EXPECT_EQ (output, std::vector<float> (1000, 0.0f));
+    }
+}
+
+// Whether the voice's memory could be mapped at all, decided in a child process whose address
+// space is held to a few megabytes more than it already uses.
+TEST (Repeater, AVoiceWithoutMemoryStaysIdle)
+{
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::ifstream statm ("/proc/self/statm");
+        double pages = 0.0;
+        statm >> pages;
+        const auto used = (rlim_t) (pages * (double) sysconf (_SC_PAGESIZE));
+        const rlimit limit { used + (16u << 20), used + (16u << 20) };
+        if (setrlimit (RLIMIT_AS, &limit) != 0)
+            _exit (10);
+
+        Repeater voice;
+        voice.prepare (192000.0f); // 49 MB: more than the limit leaves
+        if (voice.getCapacity() != 0)
+            _exit (11);
+        voice.start (4800, 2);
+        float input[64] = {}, output[64];
+        std::fill (std::begin (input), std::end (input), 0.5f);
+        const auto active = voice.process (input, output, 64, false);
+        _exit (voice.isActive() || active != 0 || output[10] != 0.0f ? 12 : 0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no limit, 11: the memory was mapped, 12: the voice played";
 }
 
 TEST (Repeater, RequestLongerThanCapacityIsCutToSixtyFourSeconds)
@@ -288,9 +330,8 @@ TEST (Repeater, RunsOfFramesEqualFrameByFrame)
 
 namespace
 {
-// The voice as written out frame by frame: a buffer that starts zeroed, the capture fades, and
-// the 4-point Catmull-Rom read at the playback position (fraction 0) with its neighbours wrapped
-// inside the slice.
+// The voice as written out frame by frame: the capture fades and a read of the stored sample at
+// the playback position.
 struct ReferenceVoice
 {
     std::vector<float> buffer = std::vector<float> (64000, 0.0f);
@@ -302,12 +343,12 @@ struct ReferenceVoice
         length = newLength;
         repeats = newRepeats;
         plays = write = read = 0;
-        active = recording = true;
+        active = recording = length > 0;
     }
 
     float frame (float x)
     {
-        if (! active || length == 0)
+        if (! active)
             return 0.0f;
         if (recording)
         {
@@ -315,14 +356,7 @@ struct ReferenceVoice
             recording = ++write < length;
         }
 
-        const auto at = [&] (int k) { return buffer[(size_t) (k < 0 ? k + length : (k >= length ? k - length : k))]; };
-        const auto ym1 = at (read - 1), y0 = at (read), y1 = at (read + 1), y2 = at (read + 2);
-        const auto f = 0.0f;
-        const auto t3 = (y2 - ym1) * 0.5f + (y0 - y1) * 1.5f;
-        const auto t2 = (y1 + y1 - y2 * 0.5f) + (ym1 - 2.5f * y0);
-        const auto t1 = (y1 - ym1) * 0.5f;
-        const auto output = ((t3 * f + t2) * f + t1) * f + y0;
-
+        const auto output = buffer[(size_t) read];
         if (++read >= length)
         {
             read = 0;
@@ -336,13 +370,13 @@ struct ReferenceVoice
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 } // namespace
 
-// The voice reads the stored sample directly wherever the interpolation's zero-weighted terms
-// cannot change the result; around signed zeros, denormals, huge values, infinities and NaN it
-// must give the very bits of the whole interpolation, with and without denormals flushed.
-TEST (Repeater, OutputHasTheBitsOfTheFullInterpolation)
+// Each play gives the very bits captured: signed zeros, denormals and the largest floats
+// included, with and without denormals flushed, in runs of any size.
+TEST (Repeater, OutputHasTheBitsOfTheCapture)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
+    const auto largest = std::numeric_limits<float>::max();
     struct Case
     {
         const char* name;
@@ -352,7 +386,7 @@ TEST (Repeater, OutputHasTheBitsOfTheFullInterpolation)
         { "music only", {} },
         { "signed zeros", { -0.0f, 0.0f } },
         { "denormals", { 1.0e-40f, -3.0e-42f } },
-        { "huge values", { 3.0e38f, -2.5e38f, 1.0e37f } },
+        { "huge values", { 3.0e38f, -2.5e38f, 1.0e37f, largest, -largest } },
         { "infinities", { inf, -inf } },
         { "NaN", { nan } },
     };
@@ -401,18 +435,31 @@ TEST (Repeater, OutputHasTheBitsOfTheFullInterpolation)
                     done += n;
                 }
             }
-
-            // After a clear the buffer holds zeros again, as the reference's does after a fresh start.
-            voice.clear();
-            reference = ReferenceVoice();
-            voice.start (12, 2);
-            reference.start (12, 2);
-            for (int i = 0; i < 24; ++i)
-            {
-                const auto x = i % 4 == 1 ? -0.0f : -inputAt (i);
-                ASSERT_TRUE (sameBits (voice.processFrame (x), reference.frame (x))) << "after clear, frame " << i;
-            }
         }
+    }
+}
+
+// clear() leaves the old slice in memory; a new slice must never let any of it sound.
+TEST (Repeater, NothingCapturedBeforeAClearSoundsAgain)
+{
+    Repeater voice;
+    voice.prepare (smallRate);
+    voice.start (500, 1);
+    for (int frame = 0; frame < 300; ++frame)
+        voice.processFrame (9.0f);
+
+    voice.clear();
+    EXPECT_FALSE (voice.isActive());
+    // Shorter and longer than what was captured before; stopped halfway through the capture.
+    for (const auto length : { 100, 800 })
+    {
+        voice.start (length, 3);
+        for (int frame = 0; frame < length / 2; ++frame)
+            ASSERT_EQ (voice.processFrame (0.0f), 0.0f);
+        voice.stop();
+        voice.start (length, 3);
+        for (int frame = 0; frame < 3 * length; ++frame)
+            ASSERT_EQ (voice.processFrame (frame < length ? 0.0f : 5.0f), 0.0f) << length << ", frame " << frame;
     }
 }
 
