@@ -9,6 +9,7 @@
 #include "parameters/StateFormat.h"
 #include "plugin/ProductIdentity.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vandrell;
@@ -17,12 +18,16 @@ namespace
 {
 bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
 
+// The engine's signals add a few of these at a time (voices, through, channels): held this far
+// below the float range, some 600 dB above full scale, no sum can overflow.
+constexpr float kLargestInput = 0x1p100f;
+
 // A NaN or infinity that reached a voice, a smoother or a level follower would stay there and
 // poison every later block, so non-finite input counts as silence.
 void copyFinite (const float* source, std::size_t n, float* destination)
 {
     for (std::size_t i = 0; i < n; ++i)
-        destination[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
+        destination[i] = std::isfinite (source[i]) ? std::clamp (source[i], -kLargestInput, kLargestInput) : 0.0f;
 }
 
 // At 0 % nothing fires, not even on a draw of exactly 0.

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vandrell;
 using Set = juce::AudioChannelSet;
@@ -97,6 +103,108 @@ TEST (EngineHostMisbehaviour, NonFiniteInputCountsAsSilence)
             ASSERT_EQ (withPoison[i], withSilence[i]) << i;
         }
     }
+}
+
+// Samples at the very top of the float range add up in the voices, the through signal and the
+// channel sums; none of that may overflow into an infinity, or a NaN after it.
+TEST (EngineHostMisbehaviour, FiniteInputGivesFiniteOutputAndDisplayInEveryLayout)
+{
+    const auto largest = std::numeric_limits<float>::max();
+    struct Input
+    {
+        const char* name;
+        std::function<float (int, long long)> sample;
+    };
+    const Input inputs[] = {
+        { "+3.4e38 throughout", [=] (int, long long) { return largest; } },
+        { "-3.4e38 throughout", [=] (int, long long) { return -largest; } },
+        { "+-1e38 alternating", [] (int ch, long long i) { return (i + ch) % 2 == 0 ? 1.0e38f : -1.0e38f; } },
+        { "3e38 and -3e38 among music",
+          [] (int ch, long long i) { return i % 7 == 0 ? 3.0e38f : (i % 7 == 3 ? -3.0e38f : music (ch, i)); } },
+        { "denormals and signed zeros",
+          [] (int ch, long long i) { return i % 3 == 0 ? -0.0f : (i % 3 == 1 ? 1.0e-40f : -3.0e-42f * (float) ch); } },
+    };
+    const struct
+    {
+        Set in, out;
+        const char* name;
+    } layouts[] = {
+        { Set::stereo(), Set::stereo(), "stereo to stereo" },
+        { Set::mono(), Set::stereo(), "mono to stereo" },
+        { Set::mono(), Set::mono(), "mono to mono" },
+    };
+
+    for (const auto& layout : layouts)
+    {
+        for (const auto& input : inputs)
+        {
+            for (const auto mix : { 100.0f, 70.0f })
+            {
+                SCOPED_TRACE (std::string (layout.name) + ", " + input.name + ", mix " + std::to_string (mix));
+                ProcessorHarness harness (layout.in, layout.out, rate, 512);
+                setEverythingBusy (harness);
+                harness.set (kParameter_DryWetMix, mix);
+                harness.play (0.0, 120.0);
+
+                juce::AudioBuffer<float> buffer (layout.out.size(), 512);
+                for (int block = 0; block < 40; ++block)
+                {
+                    harness.process (buffer, input.sample);
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int i = 0; i < 512; ++i)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << ", " << i;
+                }
+                for (const auto* history : { &harness.processor.inputLevelHistory, &harness.processor.wetLevelHistory })
+                    for (const auto& level : *history)
+                        ASSERT_TRUE (std::isfinite (level.load()));
+            }
+        }
+    }
+}
+
+// Voices that got no memory must not hold the through gate shut: with Through on and Mix at
+// 100 % the input still comes through. Decided in a child process whose address space is held
+// to a little more than it uses, so that the 49 MB voice buffers cannot be mapped.
+TEST (EngineHostMisbehaviour, VoicesWithoutMemoryLetTheThroughSignalPass)
+{
+    constexpr double highRate = 192000.0;
+    // Prepared first at 8 kHz: the 2 MB voice buffers it gives back on the new preparation leave
+    // far less room than one voice at 192 kHz needs.
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), 8000.0, 512);
+    harness.set (kParameter_Probability, 100.0f);
+    harness.set (kParameter_Through, 1.0f);
+    harness.set (kParameter_DryWetMix, 100.0f);
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::ifstream statm ("/proc/self/statm");
+        double pages = 0.0;
+        statm >> pages;
+        const auto limit = (rlim_t) (pages * (double) sysconf (_SC_PAGESIZE)) + (16u << 20);
+        const rlimit lowered { limit, limit };
+        if (setrlimit (RLIMIT_AS, &lowered) != 0)
+            _exit (10);
+
+        harness.processor.setRateAndBufferSizeDetails (highRate, 512);
+        harness.processor.prepareToPlay (highRate, 512);
+        harness.play (0.0, 120.0);
+        juce::AudioBuffer<float> buffer (2, 512);
+        // Two seconds: many sub-steps fire; the gate's glide has long settled by the last block.
+        for (int block = 0; block < 750; ++block)
+            harness.process (buffer, music);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                if (std::abs (buffer.getSample (ch, i) - music (ch, harness.elapsed - 512 + i)) > 1.0e-4f)
+                    _exit (11);
+        _exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no limit, 11: the output is not the input";
 }
 
 TEST (EngineHostMisbehaviour, ProbabilityZeroNeverFiresEvenOnADrawOfZero)
