@@ -23,7 +23,14 @@ void* mapZeroed (std::size_t bytes)
     return VirtualAlloc (nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 #else
     void* memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
+    if (memory == MAP_FAILED)
+        return nullptr;
+#if defined(MADV_NOHUGEPAGE)
+    // With transparent huge pages one first touch on the audio thread could zero 2 MB at once;
+    // small pages keep each fault to 4 KB. Only advice: a refusal changes nothing else.
+    madvise (memory, bytes, MADV_NOHUGEPAGE);
+#endif
+    return memory;
 #endif
 }
 

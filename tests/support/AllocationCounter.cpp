@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // glibc's own entry points, which the replacements below forward to.
 extern "C"
@@ -25,12 +29,14 @@ thread_local int countingDepth = 0;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t freeCount = 0;
 thread_local std::size_t lockCount = 0;
+thread_local std::size_t mappingCount = 0;
 } // namespace
 
 AllocationCounter::AllocationCounter()
     : allocationsAtStart (allocationCount),
       freesAtStart (freeCount),
-      locksAtStart (lockCount)
+      locksAtStart (lockCount),
+      mappingsAtStart (mappingCount)
 {
     ++countingDepth;
 }
@@ -39,6 +45,7 @@ AllocationCounter::~AllocationCounter() { --countingDepth; }
 std::size_t AllocationCounter::allocations() const { return allocationCount - allocationsAtStart; }
 std::size_t AllocationCounter::frees() const { return freeCount - freesAtStart; }
 std::size_t AllocationCounter::locks() const { return lockCount - locksAtStart; }
+std::size_t AllocationCounter::mappings() const { return mappingCount - mappingsAtStart; }
 
 #if QUOBBLE_ALLOCATION_COUNTER_OFF
 bool AllocationCounter::isAvailable() { return false; }
@@ -63,6 +70,31 @@ void countLock()
 {
     if (countingDepth > 0)
         ++lockCount;
+}
+
+void countMapping()
+{
+    if (countingDepth > 0)
+        ++mappingCount;
+}
+
+// The kernel's calls themselves: no lookup that could map memory on the way.
+void* mapResult (long result)
+{
+    if (result < 0 && result > -4096)
+    {
+        errno = (int) -result;
+        return MAP_FAILED;
+    }
+    return reinterpret_cast<void*> (result);
+}
+
+int callResult (long result)
+{
+    if (result >= 0)
+        return (int) result;
+    errno = (int) -result;
+    return -1;
 }
 
 // The C library's own function of that name, looked up on first use without a function-local
@@ -163,6 +195,50 @@ extern "C"
     {
         countLock();
         return libraryFunction (libraryRandom, "random")();
+    }
+
+    void* mmap (void* address, std::size_t length, int protection, int flags, int fd, off_t offset)
+    {
+        countMapping();
+        return mapResult (syscall (SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+
+    void* mmap64 (void* address, std::size_t length, int protection, int flags, int fd, off64_t offset)
+    {
+        countMapping();
+        return mapResult (syscall (SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+
+    int munmap (void* address, std::size_t length)
+    {
+        countMapping();
+        return callResult (syscall (SYS_munmap, address, length));
+    }
+
+    void* mremap (void* address, std::size_t oldLength, std::size_t newLength, int flags, ...)
+    {
+        countMapping();
+        void* newAddress = nullptr;
+        if ((flags & MREMAP_FIXED) != 0)
+        {
+            va_list rest;
+            va_start (rest, flags);
+            newAddress = va_arg (rest, void*);
+            va_end (rest);
+        }
+        return mapResult (syscall (SYS_mremap, address, oldLength, newLength, flags, newAddress));
+    }
+
+    int mprotect (void* address, std::size_t length, int protection)
+    {
+        countMapping();
+        return callResult (syscall (SYS_mprotect, address, length, protection));
+    }
+
+    int madvise (void* address, std::size_t length, int advice)
+    {
+        countMapping();
+        return callResult (syscall (SYS_madvise, address, length, advice));
     }
 }
 #endif

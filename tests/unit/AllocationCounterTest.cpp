@@ -12,18 +12,20 @@
 #include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace
 {
 struct Counts
 {
-    std::size_t allocations, frees, locks;
+    std::size_t allocations, frees, locks, mappings = 0;
 };
 
 Counts countDuring (const std::function<void()>& action)
 {
     const AllocationCounter counter;
     action();
-    return { counter.allocations(), counter.frees(), counter.locks() };
+    return { counter.allocations(), counter.frees(), counter.locks(), counter.mappings() };
 }
 
 volatile int sink = 0;
@@ -105,6 +107,22 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
         { "juce::CriticalSection", [&] { const juce::ScopedLock lock (juceLock); }, { 0, 0, 1 } },
         { "rand", [] { sink = std::rand(); }, { 0, 0, 1 } },
         { "random", [] { sink = (int) random(); }, { 0, 0, 1 } },
+        { "mmap, madvise, mprotect, mremap, munmap",
+          []
+          {
+              constexpr std::size_t size = 1 << 16;
+              auto* p = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+              ASSERT_NE (p, MAP_FAILED);
+              static_cast<char*> (p)[0] = 1;
+              EXPECT_EQ (madvise (p, size, MADV_NOHUGEPAGE), 0);
+              EXPECT_EQ (mprotect (p, size, PROT_READ), 0);
+              p = mremap (p, size, 2 * size, MREMAP_MAYMOVE);
+              ASSERT_NE (p, MAP_FAILED);
+              EXPECT_EQ (static_cast<char*> (p)[0], 1);
+              EXPECT_EQ (munmap (p, 2 * size), 0);
+          },
+          { 0, 0, 0, 5 } },
+        { "a large malloc maps inside the C library", [] { std::free (std::malloc (64 << 20)); }, { 1, 1, 0, 0 } },
         { "arithmetic only", [] { sink = sink * 3 + 1; }, { 0, 0, 0 } },
     };
 
@@ -115,6 +133,7 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
         EXPECT_EQ (counts.allocations, c.expected.allocations);
         EXPECT_EQ (counts.frees, c.expected.frees);
         EXPECT_EQ (counts.locks, c.expected.locks);
+        EXPECT_EQ (counts.mappings, c.expected.mappings);
     }
 }
 

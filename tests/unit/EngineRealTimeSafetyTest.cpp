@@ -28,7 +28,7 @@ const Setting settings[] = {
 };
 } // namespace
 
-TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
+TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocksNorMaps)
 {
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
@@ -51,7 +51,7 @@ TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         ProcessorHarness harness (layout.in, layout.out, 48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 1300);
 
-        std::size_t allocations = 0, frees = 0, locks = 0;
+        std::size_t allocations = 0, frees = 0, locks = 0, mappings = 0;
         int blocks = 0;
         for (int round = 0; round < 3; ++round)
         {
@@ -87,6 +87,7 @@ TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 allocations += counter.allocations();
                 frees += counter.frees();
                 locks += counter.locks();
+                mappings += counter.mappings();
                 ++blocks;
             }
         }
@@ -95,5 +96,37 @@ TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         EXPECT_EQ (allocations, 0u);
         EXPECT_EQ (frees, 0u);
         EXPECT_EQ (locks, 0u);
+        EXPECT_EQ (mappings, 0u);
     }
+}
+
+// Hosts may call reset() on the audio thread (JUCE's VST3 wrapper does from setProcessing).
+TEST (EngineRealTimeSafety, ResetAfterLongSlicesNeitherAllocatesNorLocksNorMaps)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), 48000.0, 4096);
+    // Rate 8/1 at 30 BPM with two divisions: slices of many seconds.
+    harness.set (kParameter_RateN, 8.0f);
+    harness.set (kParameter_RateD, 1.0f);
+    harness.set (kParameter_Divisions, 2.0f);
+    harness.set (kParameter_Probability, 100.0f);
+    harness.set (kParameter_Stereo, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 4096);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        harness.play (block * 4096 / (48000.0 * 2.0), 30.0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4096; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i + block * 4096 + ch)));
+        harness.process (buffer);
+    }
+
+    const AllocationCounter counter;
+    harness.processor.reset();
+    EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.frees(), 0u);
+    EXPECT_EQ (counter.locks(), 0u);
+    EXPECT_EQ (counter.mappings(), 0u);
 }
