@@ -73,6 +73,79 @@ int digitValue (char c, bool hexadecimal)
     return -1;
 }
 
+bool textStartsWith (const char* position, const char* end, const char* literal)
+{
+    const auto length = std::strlen (literal);
+    return (size_t) (end - position) >= length && std::memcmp (position, literal, length) == 0;
+}
+
+// At '&': one of the five predefined entities or a character reference to any character but zero
+// and the surrogates, appended as UTF-8; false on anything else.
+bool readReference (const char*& position, const char* end, std::string& value)
+{
+    ++position;
+    static const std::pair<const char*, char> predefined[] = { { "lt;", '<' },
+                                                               { "gt;", '>' },
+                                                               { "amp;", '&' },
+                                                               { "quot;", '"' },
+                                                               { "apos;", '\'' } };
+    for (const auto& [name, character] : predefined)
+    {
+        if (textStartsWith (position, end, name))
+        {
+            position += std::strlen (name);
+            value += character;
+            return true;
+        }
+    }
+
+    if (position == end || *position != '#')
+        return false;
+    ++position;
+    const auto hexadecimal = position != end && *position == 'x';
+    if (hexadecimal)
+        ++position;
+
+    juce::uint32 codePoint = 0;
+    int digits = 0;
+    for (; position != end && *position != ';'; ++position, ++digits)
+    {
+        const auto digit = digitValue (*position, hexadecimal);
+        if (digit < 0)
+            return false;
+        codePoint = codePoint * (hexadecimal ? 16u : 10u) + (juce::uint32) digit;
+        if (codePoint > 0x10ffff)
+            return false;
+    }
+    if (position == end || digits == 0 || codePoint == 0 || isSurrogate (codePoint))
+        return false;
+    ++position;
+
+    appendUtf8 (value, codePoint);
+    return true;
+}
+
+// The text between an attribute's quotes with its references replaced, or nothing when it holds a
+// '<' or a reference that readReference does not take. JUCE's writer escapes every character of a
+// string that is not plain ASCII as a reference, a lone surrogate of a Windows file name included.
+std::optional<juce::String> decodeValue (const char* position, const char* end)
+{
+    std::string value;
+    while (position != end)
+    {
+        if (*position == '<')
+            return {};
+        if (*position == '&')
+        {
+            if (! readReference (position, end, value))
+                return {};
+            continue;
+        }
+        value += *position++;
+    }
+    return juce::String::fromUTF8 (value.data(), (int) value.size());
+}
+
 class Reader
 {
 public:
@@ -142,11 +215,7 @@ private:
         empty
     };
 
-    bool startsWith (const char* literal) const
-    {
-        const auto length = std::strlen (literal);
-        return (size_t) (end - position) >= length && std::memcmp (position, literal, length) == 0;
-    }
+    bool startsWith (const char* literal) const { return textStartsWith (position, end, literal); }
 
     bool consume (char c)
     {
@@ -210,7 +279,9 @@ private:
         return name;
     }
 
-    // At '<': the tag and its attributes, up to and including '>' or '/>'.
+    // At '<': the tag and its attributes, up to and including '>' or '/>'. An attribute whose value
+    // cannot be read is left out, as if the document did not give it; its name still counts for the
+    // limit and against giving a name twice.
     Tag readStartTag (PlainXmlElement& element)
     {
         ++position;
@@ -219,6 +290,7 @@ private:
             return Tag::invalid;
         element.tag = std::move (*tag);
 
+        std::vector<juce::String> names;
         for (;;)
         {
             const auto separated = skipWhitespace();
@@ -229,7 +301,7 @@ private:
             }
             if (consume ('>'))
                 return Tag::open;
-            if (! separated || (int) element.attributes.size() >= limits.maxAttributesPerElement)
+            if (! separated || (int) names.size() >= limits.maxAttributesPerElement)
                 return Tag::invalid;
 
             auto name = readName();
@@ -237,78 +309,31 @@ private:
             if (! name.has_value() || ! consume ('='))
                 return Tag::invalid;
             skipWhitespace();
-            auto value = readQuotedValue();
-            if (! value.has_value())
+            std::optional<juce::String> value;
+            if (! readQuotedValue (value))
                 return Tag::invalid;
 
-            for (const auto& attribute : element.attributes)
-                if (attribute.first == *name)
-                    return Tag::invalid;
-            element.attributes.emplace_back (std::move (*name), std::move (*value));
+            if (std::find (names.begin(), names.end(), *name) != names.end())
+                return Tag::invalid;
+            names.push_back (*name);
+            if (value.has_value())
+                element.attributes.emplace_back (std::move (*name), std::move (*value));
         }
     }
 
-    std::optional<juce::String> readQuotedValue()
+    // At an attribute's opening quote, up to and including the closing one; false when there is no
+    // such pair of quotes. The value is left empty when the text between them cannot be read.
+    bool readQuotedValue (std::optional<juce::String>& value)
     {
         if (position == end || (*position != '"' && *position != '\''))
-            return {};
+            return false;
         const auto quote = *position++;
-
-        std::string value;
-        while (position != end && *position != quote)
-        {
-            if (*position == '<')
-                return {};
-            if (*position == '&')
-            {
-                if (! readReference (value))
-                    return {};
-                continue;
-            }
-            value += *position++;
-        }
-        if (! consume (quote))
-            return {};
-        return juce::String::fromUTF8 (value.data(), (int) value.size());
-    }
-
-    // At '&': one of the five predefined entities or a character reference, appended as UTF-8.
-    bool readReference (std::string& value)
-    {
-        ++position;
-        static const std::pair<const char*, char> predefined[] = { { "lt;", '<' },
-                                                                   { "gt;", '>' },
-                                                                   { "amp;", '&' },
-                                                                   { "quot;", '"' },
-                                                                   { "apos;", '\'' } };
-        for (const auto& [name, character] : predefined)
-        {
-            if (startsWith (name))
-            {
-                position += std::strlen (name);
-                value += character;
-                return true;
-            }
-        }
-
-        if (! consume ('#'))
-            return false;
-        const auto hexadecimal = consume ('x');
-        juce::uint32 codePoint = 0;
-        int digits = 0;
-        for (; position != end && *position != ';'; ++position, ++digits)
-        {
-            const auto digit = digitValue (*position, hexadecimal);
-            if (digit < 0)
-                return false;
-            codePoint = codePoint * (hexadecimal ? 16u : 10u) + (juce::uint32) digit;
-            if (codePoint > 0x10ffff)
-                return false;
-        }
-        if (! consume (';') || digits == 0 || codePoint == 0 || isSurrogate (codePoint))
+        const auto* closingQuote = std::find (position, end, quote);
+        if (closingQuote == end)
             return false;
 
-        appendUtf8 (value, codePoint);
+        value = decodeValue (position, closingQuote);
+        position = closingQuote + 1;
         return true;
     }
 

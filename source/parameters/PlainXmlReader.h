@@ -16,7 +16,7 @@ struct PlainXmlElement
     std::vector<std::pair<juce::String, juce::String>> attributes;
     std::vector<PlainXmlElement> children;
 
-    // Empty when the attribute is absent.
+    // Empty when the attribute is absent, which includes an attribute whose value could not be read.
     juce::String getAttribute (juce::StringRef name) const;
 };
 
@@ -30,7 +30,10 @@ struct PlainXmlLimits
 
 // Reads XML text that may come from anywhere: valid UTF-8, an optional XML declaration at the very
 // start, then one root element made only of elements, attributes, whitespace and comments. Anything
-// else, anything malformed and anything beyond the limits makes it return nothing. Works without
-// recursion, so hostile nesting cannot exhaust the caller's stack.
+// else, anything malformed and anything beyond the limits makes it return nothing. The one exception
+// is the text between an attribute's quotes: when it holds a '<' or a reference other than the five
+// predefined entities and character references to characters other than zero and the surrogates, the
+// attribute is left out of its element, as if absent, and the rest of the document is read as usual.
+// Works without recursion, so hostile nesting cannot exhaust the caller's stack.
 std::optional<PlainXmlElement> readPlainXml (const char* utf8, size_t sizeInBytes, const PlainXmlLimits& limits);
 } // namespace vandrell

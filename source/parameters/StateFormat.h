@@ -18,7 +18,9 @@ const juce::Identifier kPresetPathAttribute { "presetPath" };
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters);
 
 // Nothing unless the bytes are valid UTF-8 text of a well-formed XML document no deeper than a state
-// document. The text ends at the first zero byte, if any.
+// document, but for attribute values: one that cannot be read counts as absent (see readPlainXml), so
+// a lone surrogate in the preset path loses the path, not the parameters. The text ends at the first
+// zero byte, if any.
 std::optional<PlainXmlElement> parseStateDocument (const char* utf8, int sizeInBytes);
 
 // The root tag is compared case-sensitively.

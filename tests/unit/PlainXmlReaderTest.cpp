@@ -1,4 +1,5 @@
 #include "parameters/PlainXmlReader.h"
+#include "support/BadAttributeValues.h"
 
 #include <gtest/gtest.h>
 
@@ -99,22 +100,10 @@ TEST (PlainXmlReader, RefusesWhatIsNotPlainWellFormedXml)
         { "attribute without quotes", "<a b=c/>" },
         { "mismatched quotes", "<a b=\"c'/>" },
         { "unfinished value", "<a b=\"c" },
-        { "less-than in a value", "<a b=\"<\"/>" },
         { "attributes not apart", "<a b=\"c\"d=\"e\"/>" },
         { "attribute given twice", "<a b=\"c\" b=\"d\"/>" },
-        { "unknown entity", "<a b=\"&nbsp;\"/>" },
-        { "entity in other case", "<a b=\"&AMP;\"/>" },
-        { "entity without semicolon", "<a b=\"&amp\"/>" },
-        { "bare ampersand", "<a b=\"x & y\"/>" },
-        { "empty reference", "<a b=\"&#;\"/>" },
-        { "empty hexadecimal reference", "<a b=\"&#x;\"/>" },
-        { "upper-case hexadecimal mark", "<a b=\"&#X41;\"/>" },
-        { "reference to zero", "<a b=\"&#0;\"/>" },
-        { "reference to a surrogate", "<a b=\"&#xD800;\"/>" },
-        { "reference beyond Unicode", "<a b=\"&#x110000;\"/>" },
-        { "long reference", "<a b=\"&#99999999999999999999;\"/>" },
-        { "letters in a decimal reference", "<a b=\"&#1a;\"/>" },
         { "reference cut off at the end", "<a b=\"&#x" },
+        { "unreadable value without its closing quote", "<a b=\"&#xD800;/>" },
         { "invalid UTF-8", "<a b=\"\xff\"/>" },
         { "truncated UTF-8", "<a b=\"\xc3\"/>" },
         { "overlong UTF-8", "<a b=\"\xc0\xaf\"/>" },
@@ -149,5 +138,55 @@ TEST (PlainXmlReader, RefusesDocumentsBeyondItsLimits)
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (read (c.withinLimit, limits).has_value());
         EXPECT_FALSE (read (c.beyondLimit, limits).has_value());
+    }
+}
+
+// Decision: the text between an attribute's quotes that the reader cannot take (see
+// support/BadAttributeValues.h) leaves that attribute out, as if the document did not give it; the
+// rest of the element and of the document is read as usual.
+TEST (PlainXmlReader, LeavesOutAnAttributeWhoseValueItCannotTake)
+{
+    for (const auto& [kind, text] : badAttributeValues)
+    {
+        SCOPED_TRACE (kind);
+        const std::string value = text;
+
+        for (const auto quote : { '"', '\'' })
+        {
+            SCOPED_TRACE (std::string (1, quote));
+            const auto quoted = [quote] (const std::string& inside) { return quote + inside + quote; };
+            const auto root = read ("<a first=" + quoted ("1") + " bad=" + quoted ("x" + value + "y")
+                                    + " last=" + quoted ("&#233;") + "><b bad=" + quoted (value) + "/><c/></a>");
+            ASSERT_TRUE (root.has_value());
+            ASSERT_EQ (root->attributes.size(), 2u);
+            EXPECT_EQ (root->attributes[0].first, "first");
+            EXPECT_EQ (root->attributes[0].second, "1");
+            EXPECT_EQ (root->attributes[1].first, "last");
+            EXPECT_EQ (root->attributes[1].second, juce::String::fromUTF8 ("\xc3\xa9"));
+            EXPECT_EQ (root->getAttribute ("bad"), "");
+            ASSERT_EQ (root->children.size(), 2u);
+            EXPECT_EQ (root->children[0].tag, "b");
+            EXPECT_TRUE (root->children[0].attributes.empty());
+            EXPECT_EQ (root->children[1].tag, "c");
+        }
+
+        // Its name still counts: given twice, or beyond the limit, the document is refused as before.
+        const auto bad = "b=\"" + value + "\"";
+        EXPECT_FALSE (read ("<a " + bad + " " + bad + "/>").has_value());
+        EXPECT_FALSE (read ("<a " + bad + " b=\"1\"/>").has_value());
+        EXPECT_FALSE (read ("<a b=\"1\" " + bad + "/>").has_value());
+        const auto withAttributes = [&bad] (int goodOnes)
+        { return elementWithAttributes (goodOnes).insert (2, " " + bad); };
+        const auto atTheLimit = read (withAttributes (roomyLimits.maxAttributesPerElement - 1));
+        ASSERT_TRUE (atTheLimit.has_value());
+        EXPECT_EQ ((int) atTheLimit->attributes.size(), roomyLimits.maxAttributesPerElement - 1);
+        EXPECT_FALSE (read (withAttributes (roomyLimits.maxAttributesPerElement)).has_value());
+
+        // And the markup around it is held to the same rules as around any other value.
+        EXPECT_FALSE (read ("<a " + bad + ">").has_value());
+        EXPECT_FALSE (read ("<a " + bad + "c=\"1\"/>").has_value());
+        EXPECT_FALSE (read ("<a " + bad + "/><b/>").has_value());
+        EXPECT_FALSE (read ("<a><b " + bad + "></a>").has_value());
+        EXPECT_FALSE (read ("<a><b " + bad + "/></a>text").has_value());
     }
 }

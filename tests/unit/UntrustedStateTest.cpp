@@ -1,11 +1,14 @@
 // Host states and preset files come from damaged projects and from other machines: what they hold
 // must never take the host down, and what the plug-in wrote itself must come back exactly.
 #include "engine/PluginProcessor.h"
+#include "presets/PresetFormat.h"
+#include "support/BadAttributeValues.h"
 #include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace
@@ -91,6 +94,55 @@ void applyThroughJuce (VandrellTemplateAudioProcessor& processor, const juce::Xm
 std::string bytesOf (const juce::MemoryBlock& block)
 {
     return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+juce::MemoryBlock savedState (VandrellTemplateAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// Values that differ from the defaults everywhere and from otherParameterValues() wherever a
+// parameter has room for a third value.
+ParameterValues storedValues()
+{
+    return { { "RateNumerator", 5.0f }, { "RateDenominator", 4.0f }, { "Swing", 37.5f }, { "Probability", 25.0f },
+             { "Through", 1.0f },       { "Divisions", 20.0f },      { "Sync", 1.0f },   { "Stereo", 1.0f },
+             { "Scatter", 12.5f },      { "DryWetMix", 87.5f } };
+}
+
+const juce::String storedPath { "/presets/User/Stored.qp" };
+
+// Where in a state document an attribute is: the root's presetPath (no parameter) or the id or the
+// value of the PARAM of the given parameter.
+struct AttributePlace
+{
+    const char* name;
+    const char* attribute;
+    std::string parameter;
+};
+
+// A state document with storedValues(), one PARAM for each in the order JUCE writes them, and, unless
+// the root's attributes are given, storedPath. The attribute at the place is left out when its text is
+// absent, and otherwise holds the text as it stands in the document.
+std::string storedDocument (const AttributePlace& place, const std::optional<std::string>& text,
+                            const std::optional<std::string>& rootAttributes = {})
+{
+    const auto attribute = [&] (const std::string& name, const std::string& parameter, const std::string& usual)
+    {
+        if (name != place.attribute || parameter != place.parameter)
+            return " " + name + "=\"" + usual + "\"";
+        return text.has_value() ? " " + name + "=\"" + *text + "\"" : std::string();
+    };
+
+    auto document = declaration() + "<Vandrell"
+                    + rootAttributes.value_or (attribute ("presetPath", {}, storedPath.toStdString()))
+                    + "><Parameters>";
+    for (const auto& [id, value] : storedValues())
+        document += "<PARAM" + attribute ("id", id, id) + attribute ("value", id, juce::String (value, 1).toStdString())
+                    + "/>";
+    return document + "</Parameters></Vandrell>";
 }
 } // namespace
 
@@ -257,4 +309,105 @@ TEST (UntrustedState, WhatThePluginWroteComesBackAsJuceReadItAndIsSavedAgainByte
         loaded.presetManager.savePreset (savedPreset);
         EXPECT_EQ (savedPreset.loadFileAsString(), presetFile.loadFileAsString());
     }
+}
+
+// Decision: an attribute whose value the reader cannot take (every kind in support/BadAttributeValues.h)
+// counts as absent, exactly as if the document did not give it: a bad preset path keeps the current
+// one, a bad id or value returns that one parameter to its default, and everything else restores.
+TEST (UntrustedState, AnAttributeWithAnUnreadableValueCountsAsAbsent)
+{
+    TemporaryHome home;
+    const auto presetFile = home.getFolder().getChildFile ("Damaged.qp");
+    const AttributePlace places[] = {
+        { "the root's presetPath", "presetPath", {} },
+        { "the id of the first PARAM", "id", "Divisions" },
+        { "the id of a middle PARAM", "id", "RateNumerator" },
+        { "the id of the last PARAM", "id", "Through" },
+        { "the value of the first PARAM", "value", "Divisions" },
+        { "the value of a middle PARAM", "value", "Scatter" },
+        { "the value of the last PARAM", "value", "Through" },
+    };
+
+    ChangedProcessor intact;
+    restore (intact.processor, blob (storedDocument (places[0], storedPath.toStdString())));
+    ASSERT_EQ (readParameterValues (intact.processor.parameters), storedValues());
+    ASSERT_EQ (intact.processor.presetManager.getPresetPath(), storedPath);
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        const auto isPath = place.parameter.empty();
+        auto expectedValues = storedValues();
+        if (! isPath)
+            expectedValues[place.parameter] = defaultParameterValues()[place.parameter];
+        const auto expectedPath = isPath ? startPath : storedPath;
+        // The attribute's usual text, into which the bad part goes.
+        std::string usual = "/presets/User/Stored";
+        if (place.attribute == std::string ("id"))
+            usual = place.parameter;
+        else if (place.attribute == std::string ("value"))
+            usual = juce::String (storedValues()[place.parameter], 1).toStdString();
+
+        ChangedProcessor withoutIt;
+        restore (withoutIt.processor, blob (storedDocument (place, std::nullopt)));
+        ASSERT_EQ (readParameterValues (withoutIt.processor.parameters), expectedValues);
+        ASSERT_EQ (withoutIt.processor.presetManager.getPresetPath(), expectedPath);
+
+        for (const auto& bad : badAttributeValues)
+        {
+            SCOPED_TRACE (bad.kind);
+            // The bad part in the middle: none of the usual text around it is taken either.
+            const auto text = usual + bad.text + (isPath ? ".qp" : "");
+
+            ChangedProcessor fromState;
+            restore (fromState.processor, blob (storedDocument (place, text)));
+            EXPECT_EQ (readParameterValues (fromState.processor.parameters), expectedValues);
+            EXPECT_EQ (fromState.processor.presetManager.getPresetPath(), expectedPath);
+            EXPECT_EQ (bytesOf (savedState (fromState.processor)), bytesOf (savedState (withoutIt.processor)));
+
+            if (isPath)
+                continue; // presets keep no path
+            ASSERT_TRUE (presetFile.replaceWithText (storedDocument (place, text, " product=\"Quobble v2\"")));
+            ChangedProcessor fromPreset;
+            fromPreset.processor.presetManager.loadPreset (presetFile);
+            EXPECT_EQ (readParameterValues (fromPreset.processor.parameters), expectedValues);
+            EXPECT_EQ (fromPreset.processor.presetManager.getPresetPath(), presetFile.getFullPathName());
+        }
+    }
+
+    // A preset whose product cannot be read is one without a product: it belongs to another.
+    ASSERT_TRUE (presetFile.replaceWithText (storedDocument (places[0], {}, std::string())));
+    ASSERT_TRUE (vandrell::readPresetFile (presetFile).belongsToAnotherProduct);
+    for (const auto& bad : badAttributeValues)
+    {
+        SCOPED_TRACE (bad.kind);
+        ASSERT_TRUE (presetFile.replaceWithText (
+            storedDocument (places[0], {}, std::string (" product=\"Quobble v2") + bad.text + "\"")));
+        EXPECT_TRUE (vandrell::readPresetFile (presetFile).belongsToAnotherProduct);
+    }
+}
+
+// JUCE's String holds a lone surrogate from a Windows file name, and JUCE's writer writes it as a
+// character reference that no reader can take. The path is lost; the parameters are not.
+TEST (UntrustedState, AStateWhosePresetPathHasALoneSurrogateStillRestoresEveryParameter)
+{
+    TemporaryHome home;
+    using Utf16 = juce::CharPointer_UTF16::CharType;
+    const Utf16 fileName[] = { 'M', 'i', 'n', 'e', (Utf16) 0xd800, '.', 'q', 'p', 0 };
+    VandrellTemplateAudioProcessor author;
+    setParameterValues (author.parameters, otherParameterValues());
+    author.presetManager.setPresetPath ("/presets/User/" + juce::String (juce::CharPointer_UTF16 (fileName)));
+    const auto written = savedState (author);
+    ASSERT_NE (bytesOf (written).find ("presetPath=\"/presets/User/Mine&#55296;.qp\""), std::string::npos);
+
+    VandrellTemplateAudioProcessor restored;
+    const auto pathBefore = restored.presetManager.getPresetPath();
+    restore (restored, written);
+    EXPECT_EQ (readParameterValues (restored.parameters), otherParameterValues());
+    EXPECT_EQ (restored.presetManager.getPresetPath(), pathBefore);
+
+    ChangedProcessor changed;
+    restore (changed.processor, written);
+    EXPECT_EQ (readParameterValues (changed.processor.parameters), otherParameterValues());
+    EXPECT_EQ (changed.processor.presetManager.getPresetPath(), startPath);
 }
