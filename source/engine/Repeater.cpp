@@ -11,6 +11,9 @@ void Repeater::prepare (float newSampleRate)
     // Without the memory the voice stays silent, as a voice of no capacity does.
     if (! buffer.allocate ((size_t) capacity))
         capacity = 0;
+    // Every slice begins at the buffer's start: its first pages are touched here rather than by
+    // the first block that captures, where each first touch is a page fault on the audio thread.
+    std::fill_n (buffer.data(), std::min (capacity, kPrefaultedSamples), 0.0f);
 
     fadeInLength = fadeOutLength = (std::int32_t) ((double) newSampleRate * 0.005);
     fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;

@@ -42,6 +42,9 @@ public:
     std::int32_t getFadeInLength() const { return fadeInLength; }
     std::int32_t getFadeOutLength() const { return fadeOutLength; }
 
+    // How much of the buffer's start preparation makes resident: 16 KB.
+    static constexpr std::int32_t kPrefaultedSamples = 4096;
+
 private:
     // Capture and first play, then the plays that follow, each up to the end of the slice.
     template <bool addToOutput>

@@ -475,6 +475,28 @@ double residentBytes()
 }
 } // namespace
 
+// A fresh instance's first block must not pay for page faults: on a virtual machine the first
+// touch of memory the system never used can cost tens of microseconds.
+TEST (Repeater, TheFirstCaptureAfterPreparationTouchesNoNewPage)
+{
+    const auto minorFaults = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+
+    Repeater voice;
+    voice.prepare (48000.0f);
+    std::vector<float> input ((size_t) Repeater::kPrefaultedSamples, 0.5f),
+        output ((size_t) Repeater::kPrefaultedSamples);
+    voice.start (48000, 2);
+
+    const auto before = minorFaults();
+    voice.process (input.data(), output.data(), Repeater::kPrefaultedSamples, false);
+    EXPECT_EQ (minorFaults() - before, 0);
+}
+
 TEST (Repeater, MemoryIsTakenOnlyWhereACaptureWrites)
 {
     const auto before = residentBytes();
