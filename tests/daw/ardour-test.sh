@@ -14,7 +14,12 @@ bundle="$2"
 plugin="$3"
 work="$4"
 
+# Skipped where Ardour is missing; under CI=true (as .ci/run sets) that fails instead.
 if ! command -v ardour7-lua > /dev/null 2>&1; then
+    if [ "${CI:-}" = true ]; then
+        echo "ardour-test: FAILED: ardour7-lua is not installed (scripts/setup installs the ardour package), and CI=true"
+        exit 1
+    fi
     echo "ardour-test: skipped: ardour7-lua is not installed (scripts/setup installs the ardour package)"
     exit 77
 fi
