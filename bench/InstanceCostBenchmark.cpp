@@ -1,7 +1,9 @@
 // What one instance costs besides its processing: resident memory, reset(), the first block
-// after preparation and after reset, and capturing a 64-second slice into untouched memory.
+// after preparation and after reset, the first block of a new instance, and capturing a
+// 64-second slice into untouched memory.
 
 #include "engine/Repeater.h"
+#include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace vandrell;
 
@@ -27,6 +31,13 @@ double residentBytes()
     double size = 0.0, resident = 0.0;
     statm >> size >> resident;
     return resident * 4096.0;
+}
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 double secondsOf (Clock::duration d) { return std::chrono::duration<double> (d).count(); }
@@ -107,6 +118,31 @@ void resetAfterProcessing (benchmark::State& state)
     }
 }
 
+// reset() right after all four voices captured a 64-second slice: hosts may call it on the
+// audio thread, so it must not cost more after a long slice than after a short one.
+void resetAfterLongSlice (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    for (auto _ : state)
+    {
+        Instance instance (rate);
+        // Rate 8/1 at 15 BPM: a pair of 128 s; two divisions: slices of 32 s to the voices' 64.
+        auto& harness = *instance.harness;
+        harness.set (kParameter_RateN, 8.0f);
+        harness.set (kParameter_RateD, 1.0f);
+        harness.set (kParameter_Divisions, 2.0f);
+        harness.set (kParameter_Swing, 75.0f);
+        harness.set (kParameter_Probability, 100.0f);
+        harness.set (kParameter_Stereo, 1.0f);
+        harness.play (0.0, 15.0);
+        instance.processSeconds (64.0);
+
+        const auto start = Clock::now();
+        harness.processor.reset();
+        state.SetIterationTime (secondsOf (Clock::now() - start));
+    }
+}
+
 // The first block after prepareToPlay and after reset, each as a ratio of the median block.
 void firstBlock (benchmark::State& state)
 {
@@ -130,6 +166,33 @@ void firstBlock (benchmark::State& state)
     state.counters["median_us"] = typical * 1.0e6;
     state.counters["afterPrepare/median"] = median (afterPrepare) / typical;
     state.counters["afterReset/median"] = median (afterReset) / typical;
+}
+
+// The first block of a new instance, constructed and prepared at 48 kHz / 512, against the
+// median of the 200 blocks that follow, with the minor page faults of that first block. The first
+// instance of the process also pays for whatever the process does only once.
+void newInstanceFirstBlock (benchmark::State& state)
+{
+    std::vector<double> ratios;
+    std::vector<double> faults;
+    double firstOfProcess = 0.0;
+    for (auto _ : state)
+    {
+        Instance instance (48000.0);
+        const auto faultsBefore = minorFaults();
+        const auto first = instance.processBlock();
+        faults.push_back ((double) (minorFaults() - faultsBefore));
+        std::vector<double> following;
+        for (int block = 0; block < 200; ++block)
+            following.push_back (instance.processBlock());
+        ratios.push_back (first / median (following));
+        if (ratios.size() == 1)
+            firstOfProcess = ratios.front();
+    }
+
+    state.counters["firstOfProcess/median"] = firstOfProcess;
+    state.counters["first/median"] = median (ratios);
+    state.counters["first_faults"] = median (faults);
 }
 
 // One voice capturing a 64-second slice at 48 kHz in 512-sample blocks: into pages that the
@@ -174,5 +237,12 @@ BENCHMARK (resetAfterProcessing)
     ->Iterations (50)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (resetAfterLongSlice)
+    ->Arg (48000)
+    ->Arg (192000)
+    ->Iterations (3)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (firstBlock)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (newInstanceFirstBlock)->Iterations (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (longSliceCapture)->Iterations (3)->Unit (benchmark::kMillisecond);

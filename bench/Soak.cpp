@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vandrell;
@@ -15,6 +16,15 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+
+// Minor page faults of the calling thread so far: first touches of memory, the system's zeroing
+// of a fresh page among them.
+long minorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 long long residentBytes()
 {
@@ -57,6 +67,7 @@ int runSoak (double seconds)
     const auto blocksPerMinute = (long long) (60.0 * sampleRate / blockSize);
     long long nanSamples = 0, infiniteSamples = 0, denormalSamples = 0;
     double worstBlockSeconds = 0.0, quarterNotes = 0.0;
+    long faults = 0, mostFaultsInABlock = 0, faultsInWorstBlock = 0, blocksWithFaults = 0;
     long long startResident = 0, halfwayResident = 0;
 
     for (long long block = 0; block < blocks; ++block)
@@ -83,10 +94,19 @@ int runSoak (double seconds)
                 buffer.setSample (ch, i, input (ch, harness.elapsed + i));
         harness.elapsed += blockSize;
 
+        const auto faultsBefore = minorFaults();
         const auto started = std::chrono::steady_clock::now();
         harness.process (buffer);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        worstBlockSeconds = std::max (worstBlockSeconds, took.count());
+        const auto blockFaults = minorFaults() - faultsBefore;
+        faults += blockFaults;
+        blocksWithFaults += blockFaults > 0 ? 1 : 0;
+        mostFaultsInABlock = std::max (mostFaultsInABlock, blockFaults);
+        if (took.count() > worstBlockSeconds)
+        {
+            worstBlockSeconds = took.count();
+            faultsInWorstBlock = blockFaults;
+        }
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -113,7 +133,11 @@ int runSoak (double seconds)
     // The voice buffers are taken at preparation and paged in as captures first reach into them.
     std::printf ("soak: resident memory %.1f MB after the first block, %.1f MB halfway, %.1f MB at the end\n",
                  (double) startResident / 1.0e6, (double) halfwayResident / 1.0e6, (double) endResident / 1.0e6);
-    std::printf ("soak: worst block %.3f ms of %.3f ms, ratio %.4f\n", worstBlockSeconds * 1000.0,
-                 blockDuration * 1000.0, worstBlockSeconds / blockDuration);
+    std::printf ("soak: worst block %.3f ms of %.3f ms, ratio %.4f, with %ld minor page faults\n",
+                 worstBlockSeconds * 1000.0, blockDuration * 1000.0, worstBlockSeconds / blockDuration,
+                 faultsInWorstBlock);
+    std::printf ("soak: minor page faults in processBlock: %ld in all, %.4f per block, in %ld blocks, at most %ld in "
+                 "one block\n",
+                 faults, (double) faults / (double) blocks, blocksWithFaults, mostFaultsInABlock);
     return nanSamples + infiniteSamples + denormalSamples == 0 ? 0 : 1;
 }

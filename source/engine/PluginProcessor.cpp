@@ -128,10 +128,13 @@ void VandrellTemplateAudioProcessor::reset()
     inputLevelFollower.clear();
     wetLevelFollower.clear();
 
+    // Each level stands alone for the editor, which may see a mix of old and new ones anyway: plain
+    // stores, without the fence of each ordered one, which would make these 2240 stores the
+    // largest cost of reset().
     for (int i = 0; i < kDisplayLength; ++i)
     {
-        inputLevelHistory[(size_t) i].store (0.0f);
-        wetLevelHistory[(size_t) i].store (0.0f);
+        inputLevelHistory[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        wetLevelHistory[(size_t) i].store (0.0f, std::memory_order_relaxed);
     }
 }
 
