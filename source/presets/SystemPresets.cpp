@@ -30,7 +30,8 @@ const juce::String factoryBelowPrefix { "share/quobble/presets/Factory" };
 bool moveIntoFreeName (const juce::File& temporary, const juce::File& target)
 {
 #if JUCE_LINUX
-    const auto from = temporary.getFullPathName(), to = target.getFullPathName();
+    const auto& from = temporary.getFullPathName();
+    const auto& to = target.getFullPathName();
     // A hard link never replaces a file; where the file system has none, a rename that must not
     // replace one either.
     auto placed = ::link (from.toRawUTF8(), to.toRawUTF8()) == 0;
@@ -91,7 +92,7 @@ juce::String pathOfThisModule()
     auto* resolved = ::realpath (name, nullptr);
     if (resolved == nullptr)
         return {};
-    const auto path = juce::String::fromUTF8 (resolved);
+    auto path = juce::String::fromUTF8 (resolved);
     std::free (resolved);
     return path;
 #else
