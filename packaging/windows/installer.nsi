@@ -18,9 +18,10 @@ ManifestSupportedOS all
 
 !include LogicLib.nsh
 
-; The plug-in looks for its presets under this fixed path, not under the system's Common Files
-; folder, so they go exactly here.
-!define VENDOR_FOLDER "C:\Program Files\Common Files\Vandrell"
+; The plug-in looks for its presets in the system's Common Files folder (its known folder
+; FOLDERID_ProgramFilesCommon), on whatever drive the system keeps it, as hosts do for the VST3:
+; $COMMONFILES64 is the same folder.
+!define VENDOR_FOLDER "$COMMONFILES64\Vandrell"
 !define PRODUCT_FOLDER "${VENDOR_FOLDER}\Quobble v2"
 !define PRESET_ROOT "${PRODUCT_FOLDER}\Presets"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vandrell Quobble v2"

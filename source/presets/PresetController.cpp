@@ -103,7 +103,10 @@ void PresetController::changeListenerCallback (juce::ChangeBroadcaster*)
 void PresetController::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isCommandDown())
+    {
+        presetManager.provideFactoryPresets();
         juce::File (presetManager.getPresetPath()).revealToUser();
+    }
     else if (event.mods.isAltDown())
         openLoadPresetDialog (false);
     else
@@ -112,7 +115,7 @@ void PresetController::mouseDown (const juce::MouseEvent& event)
 
 void PresetController::openLoadPresetDialog (bool startAtCurrentPreset)
 {
-    const juce::File start (startAtCurrentPreset ? presetManager.getPresetPath() : kProductPresetPath);
+    const juce::File start (startAtCurrentPreset ? presetManager.getPresetPath() : productPresetPath());
     launch ("Load Preset", start, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
             loadCallback);
 }
@@ -127,6 +130,7 @@ void PresetController::openSavePresetDialog()
 void PresetController::launch (const juce::String& title, const juce::File& start, int flags,
                                const std::function<void (const juce::FileChooser&)>& completion)
 {
+    presetManager.provideFactoryPresets();
     fileChooser = std::make_unique<juce::FileChooser> (title, start, kPresetExtension, true);
     fileChooser->launchAsync (flags, completion);
 }

@@ -9,14 +9,18 @@ namespace vandrell
 // A wildcard pattern, used as is for listing and for the file dialogs.
 const juce::String kPresetExtension { "*.qp" };
 
-// Kept with "/" separators on every platform; juce::File makes native paths (and expands "~") from them.
-#if JUCE_WINDOWS
-const juce::String kProductPresetPath { "C:/Program Files/Common Files/" + kManufacturer + "/" + kProductName
-                                        + "/Presets" };
-#else
-const juce::String kProductPresetPath { "~/.local/share/" + kManufacturer + "/" + kProductName + "/Presets" };
-#endif
-const juce::String kDefaultPresetPath { kProductPresetPath + "/Factory/Default.qp" };
+// Where the plug-in looks for its presets: the folder that holds "Factory" and "User". Kept with "/"
+// separators on every platform; juce::File makes native paths (and expands "~") from them.
+// On Windows it is the product's folder in the system's Common Files folder, wherever that is (the
+// installer puts the presets there); elsewhere the user's own folder.
+juce::String productPresetPath();
+// The factory preset a new instance starts at.
+juce::String defaultPresetPath();
+
+// The preset root for a Common Files folder as Windows names it (native separators, any drive or
+// share): the product's folder in it, with "/" separators. Without a folder (the system could not
+// name it), the one on C:. Pure, so every platform tests it.
+juce::String presetRootInCommonFiles (const juce::String& commonFilesFolder);
 
 // What a preset file offers to a load. Only a file of another product earns the user a warning;
 // anything else that cannot be loaded is passed over in silence.

@@ -5,9 +5,10 @@
 
 namespace vandrell
 {
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersToUse)
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parametersToUse, juce::File installedFactoryPresets)
     : parameters (parametersToUse),
-      presetPath (kDefaultPresetPath)
+      installedFactory (std::move (installedFactoryPresets)),
+      presetPath (defaultPresetPath())
 {}
 
 PresetManager::~PresetManager() = default;
@@ -52,8 +53,21 @@ void PresetManager::loadNextPreset() { stepPreset (1); }
 
 void PresetManager::loadPreviousPreset() { stepPreset (-1); }
 
+void PresetManager::provideFactoryPresets()
+{
+    // Only ever the message thread: never the audio thread, nor a host's thread that saves the state.
+    if (factoryProvided || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    factoryProvided = true;
+
+    if (installedFactory != juce::File())
+        installMissingFactoryPresets (installedFactory, juce::File (defaultPresetPath()).getParentDirectory());
+}
+
 void PresetManager::stepPreset (int offset)
 {
+    provideFactoryPresets();
+
     // Rebuilt on every step, so files added or removed in the meantime are seen at once.
     auto list = getPresetList();
     list.sort();
@@ -61,7 +75,7 @@ void PresetManager::stepPreset (int offset)
     const auto index = list.indexOf (juce::File (getPresetPath()));
     if (index < 0)
     {
-        loadPreset (juce::File (kDefaultPresetPath));
+        loadPreset (juce::File (defaultPresetPath()));
         return;
     }
 

@@ -9,7 +9,8 @@
 
 namespace
 {
-const juce::File presetRoot (vandrell::kProductPresetPath);
+// Where the plug-in looks: in the system's Common Files folder, wherever the system keeps it.
+juce::File presetRoot() { return juce::File (vandrell::productPresetPath()); }
 
 float valueOf (VandrellTemplateAudioProcessor& processor, const juce::String& id)
 {
@@ -33,13 +34,13 @@ TEST (InstalledPresets, ArrowsStepFromTheDefaultThroughTheFactoryFolder)
     presets.loadPreviousPreset();
     presets.loadPreviousPreset();
     EXPECT_EQ (presets.getPresetName(), "Triplet Echoes");
-    EXPECT_EQ (presets.getPresetPath(), presetRoot.getChildFile ("Factory/Triplet Echoes.qp").getFullPathName());
+    EXPECT_EQ (presets.getPresetPath(), presetRoot().getChildFile ("Factory/Triplet Echoes.qp").getFullPathName());
 }
 
 // The preset stays in place: the installer test checks that uninstalling keeps it.
 TEST (InstalledPresets, SavesIntoTheUserFolderAndLoadsItBack)
 {
-    const auto saved = presetRoot.getChildFile ("User/Saved By The Installer Test.qp");
+    const auto saved = presetRoot().getChildFile ("User/Saved By The Installer Test.qp");
 
     VandrellTemplateAudioProcessor processor;
     processor.parameters.getParameter (vandrell::kParameter_Swing)->setValueNotifyingHost (0.8f); // 65 %

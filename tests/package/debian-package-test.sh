@@ -1,7 +1,9 @@
 #!/bin/sh
 # Unpacks the Debian package into a scratch root, as dpkg would install it, and uses what it
-# installed: the host tests load its VST3 and LV2 bundles, its quobble-render renders, and its
-# quobble-install-presets fills an empty home and then keeps a preset the user changed.
+# installed: the host tests load its VST3 and LV2 bundles, and with an empty home the preset arrows
+# in the VST3's window step from Default through the factory presets that the package installed;
+# its quobble-render renders, and its quobble-install-presets fills an empty home and then keeps a
+# preset the user changed.
 # usage: debian-package-test.sh PACKAGE.deb HOST_TESTS
 set -eu
 package="$1"
@@ -29,10 +31,16 @@ for piece in usr/lib/vst3/VandrellQuobble2.vst3/Contents/x86_64-linux/VandrellQu
     [ -e "$root/$piece" ] || fail "the package does not install /$piece"
 done
 
+# PackagedPresetStrip clicks the plug-in's preset arrows in its window, with an empty home: it needs
+# a display, and gets a virtual one when there is none.
+display=""
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    display="xvfb-run -a"
+fi
 QUOBBLE_VST3_BUNDLE="$root/usr/lib/vst3/VandrellQuobble2.vst3" \
 QUOBBLE_LV2_BUNDLE="$root/usr/lib/lv2/VandrellQuobble2.lv2" \
-    "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*' --gtest_brief=1 \
-    || fail "the host tests failed on the installed bundles"
+    $display "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*:PackagedPresetStrip.*' \
+    --gtest_brief=1 || fail "the host tests failed on the installed bundles"
 
 "$root/usr/bin/quobble-render" --seconds 0.2 "$scratch/render.wav" > /dev/null 2>&1 \
     || fail "the installed quobble-render failed"

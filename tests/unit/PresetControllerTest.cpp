@@ -23,7 +23,7 @@ TEST (ProposedSavePath, PutsFactoryPresetsInTheUserFolder)
         juce::String path, proposed;
     };
     const Case cases[] = {
-        { kDefaultPresetPath, kProductPresetPath + "/User/Default.qp" },
+        { defaultPresetPath(), productPresetPath() + "/User/Default.qp" },
         { "/home/me/Presets/Factory/Deep/Factory/x.qp", "/home/me/Presets/User/Deep/User/x.qp" },
         { "/home/me/Presets/User/Mine.qp", "/home/me/Presets/User/Mine.qp" },
         { "/home/me/MyFactory/x.qp", "/home/me/MyFactory/x.qp" },
@@ -103,11 +103,11 @@ protected:
             EXPECT_TRUE (factory().getChildFile (name).existsAsFile());
         }
         EXPECT_TRUE (user().createDirectory());
-        manager().setPresetPath (kDefaultPresetPath);
+        manager().setPresetPath (defaultPresetPath());
         manager().dispatchPendingMessages();
     }
 
-    juce::File root() const { return juce::File (kProductPresetPath); }
+    juce::File root() const { return juce::File (productPresetPath()); }
     juce::File factory() const { return root().getChildFile ("Factory"); }
     juce::File user() const { return root().getChildFile ("User"); }
 };
@@ -116,7 +116,7 @@ protected:
 TEST_F (PresetControllerTest, BuildsTheStripOnTheParentAndShowsDefault)
 {
     // No preset folder exists at all: the name is still the default preset's.
-    EXPECT_FALSE (juce::File (kDefaultPresetPath).exists());
+    EXPECT_FALSE (juce::File (defaultPresetPath()).exists());
     EXPECT_EQ (editor.getNumChildComponents(), 5);
     EXPECT_EQ (nameButton().getBounds(), juce::Rectangle<int> (150, 15, 316, 20));
     EXPECT_EQ (caption(), "Default");
@@ -179,7 +179,7 @@ TEST_F (PresetFoldersTest, ArrowsLoadTheDefaultWhenTheCurrentPresetIsGone)
     manager().loadPreset (factory().getChildFile ("beta.qp"));
     ASSERT_TRUE (factory().getChildFile ("beta.qp").deleteFile());
     press (nextButton());
-    EXPECT_EQ (manager().getPresetPath(), juce::File (kDefaultPresetPath).getFullPathName());
+    EXPECT_EQ (manager().getPresetPath(), juce::File (defaultPresetPath()).getFullPathName());
 }
 
 TEST_F (PresetFoldersTest, CtrlClickOnTheNameOpensNoDialog)
@@ -271,7 +271,7 @@ TEST_F (DialogTest, EachWayInOpensItsDialogWhereItShould)
 
         // Cancelling changes nothing.
         finish (0);
-        EXPECT_EQ (manager().getPresetPath(), kDefaultPresetPath);
+        EXPECT_EQ (manager().getPresetPath(), defaultPresetPath());
         EXPECT_FALSE (user().getChildFile ("Default.qp").exists());
     }
 }
@@ -306,7 +306,7 @@ TEST_F (DialogTest, ANewDialogAbandonsTheOldOnesCompletion)
     EXPECT_EQ (dialog()->getName(), "Save Preset");
 
     finish (0);
-    EXPECT_EQ (manager().getPresetPath(), kDefaultPresetPath);
+    EXPECT_EQ (manager().getPresetPath(), defaultPresetPath());
     manager().dispatchPendingMessages();
     EXPECT_EQ (caption(), "Default");
 }
@@ -321,5 +321,5 @@ TEST_F (DialogTest, DestroyingTheStripWithADialogOpenRunsNoCompletion)
     }
     pumpMessagesFor (20);
     EXPECT_EQ (dialog(), nullptr);
-    EXPECT_EQ (manager().getPresetPath(), kDefaultPresetPath);
+    EXPECT_EQ (manager().getPresetPath(), defaultPresetPath());
 }

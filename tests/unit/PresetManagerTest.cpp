@@ -238,7 +238,7 @@ TEST_F (PresetManagerTest, WithOneFileBothStepsReloadIt)
 
 TEST_F (PresetManagerTest, AFileThatIsGoneStepsToTheDefaultPreset)
 {
-    const auto factory = juce::File (vandrell::kDefaultPresetPath).getParentDirectory();
+    const auto factory = juce::File (vandrell::defaultPresetPath()).getParentDirectory();
     ASSERT_TRUE (factory.isAChildOf (home.getFolder()));
     ASSERT_TRUE (factory.createDirectory());
     const auto defaultPreset = writePreset ("Default.qp", 9, factory);

@@ -1,0 +1,70 @@
+#include "host/ScreenPointer.h"
+
+#ifdef __linux__
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+
+namespace quobble::test
+{
+namespace
+{
+struct DisplayCloser
+{
+    void operator() (::Display* display) const { XCloseDisplay (display); }
+};
+
+std::unique_ptr<::Display, DisplayCloser> openDisplay()
+{
+    return std::unique_ptr<::Display, DisplayCloser> (XOpenDisplay (nullptr));
+}
+} // namespace
+
+bool canDriveThePointer()
+{
+    const auto display = openDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension (display.get(), &eventBase, &errorBase, &major, &minor) == True;
+}
+
+int windowDepthAt (int x, int y)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return -1;
+
+    const auto root = DefaultRootWindow (display.get());
+    XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime);
+    XSync (display.get(), False);
+
+    // Down through the children that hold the pointer, as far as they go.
+    auto depth = 0;
+    for (auto window = root;;)
+    {
+        Window rootReturn = 0, child = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer (display.get(), window, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask)
+                == False
+            || child == 0)
+            return depth;
+        window = child;
+        ++depth;
+    }
+}
+
+bool clickAt (int x, int y)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+
+    const auto sent = XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime) != 0
+                      && XTestFakeButtonEvent (display.get(), 1, True, CurrentTime) != 0
+                      && XTestFakeButtonEvent (display.get(), 1, False, CurrentTime) != 0;
+    XSync (display.get(), False);
+    return sent;
+}
+} // namespace quobble::test
+#endif
