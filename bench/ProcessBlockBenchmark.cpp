@@ -34,6 +34,7 @@ struct Scenario
     bool playing;
     double bpm;
     std::vector<std::pair<const juce::String*, float>> parameters;
+    bool jumpEveryBlock = false; // the host lands somewhere else in the song at every block
 };
 
 void processScenario (benchmark::State& state, const Scenario& scenario)
@@ -53,8 +54,11 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
     const auto quarterNotesPerBlock = blockSize / (sampleRate * 60.0 / scenario.bpm);
     double quarterNotes = 0.0;
     int inputBlock = 0;
+    juce::Random jumps (17);
     auto processOneBlock = [&]
     {
+        if (scenario.jumpEveryBlock)
+            quarterNotes = jumps.nextDouble() * 4000.0;
         if (scenario.playing)
             harness->play (quarterNotes, scenario.bpm);
         else
@@ -98,15 +102,26 @@ const Scenario heavySettings { true,
 const Scenario slowestGrid { true, 1.0, { { &kParameter_RateN, 8.0f }, { &kParameter_RateD, 1.0f } } };
 const Scenario fastestGrid { true, 300.0, { { &kParameter_RateN, 1.0f }, { &kParameter_RateD, 32.0f } } };
 
+// Heavy, with the host jumping to a random place in the first 1000 bars at every block: each block
+// begins by finding the draws of the sub-step it lands in.
+Scenario jumpingSettings()
+{
+    auto scenario = heavySettings;
+    scenario.jumpEveryBlock = true;
+    return scenario;
+}
+
 void defaults (benchmark::State& state) { processScenario (state, defaultSettings); }
 void heavy (benchmark::State& state) { processScenario (state, heavySettings); }
 void resyncSlowestGrid (benchmark::State& state) { processScenario (state, slowestGrid); }
 void resyncFastestGrid (benchmark::State& state) { processScenario (state, fastestGrid); }
+void heavyJumpEveryBlock (benchmark::State& state) { processScenario (state, jumpingSettings()); }
 
 BENCHMARK (defaults);
 BENCHMARK (heavy);
 BENCHMARK (resyncSlowestGrid);
 BENCHMARK (resyncFastestGrid);
+BENCHMARK (heavyJumpEveryBlock);
 
 // Prints the console table, then for each case the best and the median real-time factor
 // over the repetitions, and the ratios of median CPU time per block of cases run together.
@@ -141,6 +156,7 @@ public:
 
         printRatio ("heavy / defaults", "heavy", "defaults");
         printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
+        printRatio ("heavy, jumping every block / heavy", "heavyJumpEveryBlock", "heavy");
         std::printf ("stereo frames processed: %lld\n", framesProcessed);
     }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace vandrell;
 
@@ -28,6 +29,22 @@ void copyFinite (const float* source, std::size_t n, float* destination)
 {
     for (std::size_t i = 0; i < n; ++i)
         destination[i] = std::isfinite (source[i]) ? std::clamp (source[i], -kLargestInput, kLargestInput) : 0.0f;
+}
+
+// A seed from the system's entropy source, so that new instances differ from each other and from
+// one launch to the next.
+std::uint64_t freshSeed()
+{
+    try
+    {
+        std::random_device device;
+        return ((std::uint64_t) device() << 32) ^ (std::uint64_t) device();
+    }
+    catch (...)
+    {
+        // No entropy source: the clock and this call's address still differ between instances.
+        return (std::uint64_t) juce::Time::getHighResolutionTicks() ^ (std::uint64_t) (std::uintptr_t) &freshSeed;
+    }
 }
 
 // At 0 % nothing fires, not even on a draw of exactly 0.
@@ -59,8 +76,10 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr),
-      presetManager (parameters)
+      presetManager (parameters),
+      seed (freshSeed())
 {
+    random.setSeed (seed.load());
     addPluginParameters (parameters);
 
     raw.rateNumerator = parameters.getRawParameterValue (kParameter_RateN);
@@ -151,9 +170,23 @@ HostPosition VandrellTemplateAudioProcessor::readHostPosition()
             if (const auto bpm = info->getBpm(); isUsable (bpm) && std::isfinite ((float) *bpm))
                 position.tempo = *bpm;
             if (const auto ppq = info->getPpqPosition(); isUsable (ppq))
+            {
                 position.quarterNotes = *ppq;
+                position.hasMusicalPosition = true;
+            }
             position.playing = info->getIsPlaying();
+            currentTempo.store (juce::jmax (1.0f, (float) position.tempo));
+            return position;
         }
+    }
+
+    // LV2 hosts send the transport only when it changes (and JUCE's wrapper then reports nothing
+    // for the blocks between): a song that was playing plays on at the tempo it had.
+    if (wasPlaying && drawsFollowSong)
+    {
+        position.tempo = (double) currentTempo.load (std::memory_order_relaxed);
+        position.playing = true;
+        return position;
     }
 
     currentTempo.store (juce::jmax (1.0f, (float) position.tempo));
@@ -192,34 +225,59 @@ void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     const auto position = readHostPosition();
     const auto values = readParameters();
+    if (const auto newSeed = seed.load (std::memory_order_relaxed); newSeed != random.getSeed())
+        random.setSeed (newSeed);
 
     // The host position belongs to the block's first sample: the clock is resynchronised once
     // and then runs on through every piece of the block.
-    handleTransport (position);
+    // The clock finds its place in the song with this block's pair length, not the last one's.
+    stepClock.setBlockTiming (currentTempo.load (std::memory_order_relaxed),
+                              (float) values.rateNumerator / (float) values.rateDenominator, values.swing);
+    handleTransport (position, numSamples);
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
     for (int start = 0; start < numSamples; start += work.size)
         processChunk (buffer, start, juce::jmin (work.size, numSamples - start), values);
 }
 
-void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& position)
+void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& position, int numSamples)
 {
     if (! position.playing)
     {
         // The clock runs on freely and the voices finish what they play.
         wasPlaying = false;
+        drawsFollowSong = false;
         return;
     }
 
-    if (! wasPlaying)
+    const auto starting = ! wasPlaying;
+    if (starting)
+    {
+        // What played and glided while the transport stood must not colour the take.
         for (auto* voice : voices())
             voice->stop();
+        panTarget = 0.0f;
+        for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
+            smoother->unprime();
+    }
     wasPlaying = true;
 
-    const auto samplePosition = StepClock::hostSamplePosition (position.quarterNotes, position.tempo,
-                                                               stepClock.getSampleRate());
+    // Hosts that count in ticks report positions rounded to a fraction of a beat, and some report
+    // one only now and then. While the host stays that close to the quarter notes counted since
+    // it last placed the song, or gives none, the count goes on; a real move places it anew.
+    constexpr double tolerance = 1.0 / 480.0;
+    const auto onCourse = ! starting && drawsFollowSong
+                          && (! position.hasMusicalPosition
+                              || std::abs (position.quarterNotes - countedQuarterNotes) <= tolerance);
+    drawsFollowSong = onCourse || position.hasMusicalPosition;
+    const auto quarterNotes = onCourse ? countedQuarterNotes : position.quarterNotes;
+
+    const auto samplePosition = StepClock::hostSamplePosition (quarterNotes, position.tempo, stepClock.getSampleRate());
     stepClock.resynchronise (samplePosition);
     barPhase.setPendingPosition (samplePosition);
+
+    const auto tempo = position.tempo > 0.0 ? position.tempo : 1.0;
+    countedQuarterNotes = quarterNotes + (double) numSamples * tempo / (60.0 * (double) stepClock.getSampleRate());
 }
 
 void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
@@ -241,7 +299,6 @@ void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buf
     scatterSmoother.fill (work.scatterBuffer.get(), numSamples, values.scatter);
     mixSmoother.fill (work.mixBuffer.get(), numSamples, values.mix);
 
-    stepClock.setBlockTiming (tempo, ratio, values.swing);
     stepClock.run (work.subStepBuffer.get(), work.triggerBuffer.get(), numSamples);
 
     runVoices (numSamples, values, tempo, ratio, stereoOut);
@@ -279,7 +336,8 @@ void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EnginePara
     {
         const auto subStep = subSteps[start];
         if (triggers[start] != 0)
-            decideTriggers (subStep, pairSeconds, repeatCount, values);
+            work.panBuffer[(size_t) start] = decideTriggers (subStep, triggers[start], pairSeconds, repeatCount,
+                                                             values);
 
         const auto end = nextSubStepStart (triggers, start, numSamples);
 
@@ -305,29 +363,43 @@ void VandrellTemplateAudioProcessor::runChannel (Repeater& voiceA, Repeater& voi
     std::fill_n (gate + start + busy, n - busy, 1.0f);
 }
 
-void VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, float pairSeconds,
-                                                     const RepeatCount& repeatCount, const EngineParameters& values)
+float VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
+                                                      const RepeatCount& repeatCount, const EngineParameters& values)
 {
+    SubStepDecision decision;
+    if (drawsFollowSong)
+        decision.songIndex = stepClock.songIndexOf (trigger, subStep);
+    const auto& draws = drawsFollowSong ? random.atSongIndex (decision.songIndex) : random.next();
+
     const auto segmentSeconds = subStep == 0 ? pairSeconds * values.swing : pairSeconds * (1.0f - values.swing);
     auto& left = subStep == 0 ? voiceLeftA : voiceLeftB;
     auto& right = subStep == 0 ? voiceRightA : voiceRightB;
 
-    if (! values.stereo)
-    {
-        if (! fires (probabilityLeftRandom.generateValue(), values.probability))
-            return;
+    decision.firesLeft = fires (draws.fireLeft, values.probability);
+    if (decision.firesLeft)
+        decision.countLeft = repeatCount.fromDraw (draws.countLeft, values.sync);
 
-        const auto count = repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync);
-        startSlice (left, segmentSeconds, count);
-        startSlice (right, segmentSeconds, count);
-        return;
+    if (values.stereo)
+    {
+        decision.firesRight = fires (draws.fireRight, values.probability);
+        if (decision.firesRight)
+            decision.countRight = repeatCount.fromDraw (draws.countRight, values.sync);
+    }
+    else
+    {
+        decision.firesRight = decision.firesLeft;
+        decision.countRight = decision.countLeft;
     }
 
-    if (fires (probabilityLeftRandom.generateValue(), values.probability))
-        startSlice (left, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
+    if (decision.firesLeft)
+        startSlice (left, segmentSeconds, decision.countLeft);
+    if (decision.firesRight)
+        startSlice (right, segmentSeconds, decision.countRight);
 
-    if (fires (probabilityRightRandom.generateValue(), values.probability))
-        startSlice (right, segmentSeconds, repeatCount.fromDraw (repeatsRandom.generateValue(), values.sync));
+    // Scatter takes a new position at every sub-step start, whether it fired or not.
+    decision.pan = 2.0f * draws.pan - 1.0f;
+    recentDecisions[(size_t) (decisionCount++ % kDecisionHistory)] = decision;
+    return decision.pan;
 }
 
 void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
@@ -343,9 +415,9 @@ void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
     int start = 0;
     while (start < numSamples)
     {
-        // A new position at every sub-step start, whether the sub-step fired or not.
+        // runVoices left the position each sub-step start decided at that start.
         if (triggers[start] != 0)
-            target = 2.0f * panRandom.generateValue() - 1.0f;
+            target = pan[start];
         const auto end = nextSubStepStart (triggers, start, numSamples);
         for (int i = start; i < end; ++i)
             pan[i] = target * scatter[i];
@@ -439,7 +511,7 @@ void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&
 
 void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeHostState (parameters, presetManager.getPresetPath(), destData);
+    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData);
 }
 
 void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -453,6 +525,9 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
 
     if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);
+
+    if (state->seed.has_value())
+        setSeed (*state->seed);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

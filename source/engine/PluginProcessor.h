@@ -3,10 +3,10 @@
 #include "engine/BarPhase.h"
 #include "engine/LevelDisplay.h"
 #include "engine/LevelFollower.h"
+#include "engine/RandomSource.h"
 #include "engine/RepeatCount.h"
 #include "engine/Repeater.h"
 #include "engine/Smoothers.h"
-#include "engine/StatefulPRNG.h"
 #include "engine/StepClock.h"
 #include "engine/WorkBuffers.h"
 #include "parameters/PreferenceManager.h"
@@ -24,7 +24,19 @@ struct HostPosition
 {
     double tempo = 120.0; // beats per minute, as the host reports it
     double quarterNotes = 0.0; // musical position
+    bool hasMusicalPosition = false; // the host gave a usable quarterNotes
     bool playing = false;
+};
+
+// What one sub-step decided.
+struct SubStepDecision
+{
+    std::int64_t songIndex = -1; // two per pair from the song's start; -1 without a musical position
+    bool firesLeft = false; // both channels when linked
+    bool firesRight = false; // in stereo mode
+    int countLeft = 0; // repeats of a channel that fired
+    int countRight = 0;
+    float pan = 0.0f; // -1..1, before Scatter scales it
 };
 
 // The ten parameters as the engine uses them, read once per block.
@@ -72,6 +84,21 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The instance's random seed. A new instance takes a fresh one from the system; the host state
+    // keeps it, presets do not. Safe to call from any thread: the engine takes a new seed at the
+    // start of its next block.
+    std::uint64_t getSeed() const { return seed.load (std::memory_order_relaxed); }
+    void setSeed (std::uint64_t newSeed) { seed.store (newSeed, std::memory_order_relaxed); }
+
+    // The last decisions of the sub-steps, for inspection on the audio thread or while no block
+    // runs: decision n (counted from 0 since construction) is at n % kDecisionHistory.
+    static constexpr int kDecisionHistory = 256;
+    const std::array<vandrell::SubStepDecision, kDecisionHistory>& getRecentDecisions() const
+    {
+        return recentDecisions;
+    }
+    std::uint64_t getDecisionCount() const { return decisionCount; }
+
     // Display state shared with the editor: written by the audio thread, read by the editor's timer.
     std::atomic<float> currentTempo { 120.0f };
     std::atomic<int> displayHead { 0 };
@@ -85,14 +112,15 @@ public:
 private:
     vandrell::HostPosition readHostPosition();
     vandrell::EngineParameters readParameters() const;
-    void handleTransport (const vandrell::HostPosition& position);
+    void handleTransport (const vandrell::HostPosition& position, int numSamples);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                        const vandrell::EngineParameters& values);
     void runVoices (int numSamples, const vandrell::EngineParameters& values, float tempo, float ratio, bool stereoOut);
     static void runChannel (vandrell::Repeater& voiceA, vandrell::Repeater& voiceB, std::int32_t subStep,
                             const float* input, float* wet, float* gate, int start, int end);
-    void decideTriggers (std::int32_t subStep, float pairSeconds, const vandrell::RepeatCount& repeatCount,
-                         const vandrell::EngineParameters& values);
+    // Decides and starts the voices of a sub-step that begins; returns its scatter position.
+    float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
+                          const vandrell::RepeatCount& repeatCount, const vandrell::EngineParameters& values);
     void applyScatter (int numSamples);
     void applyThrough (int numSamples, bool stereoOut);
     void followLevels (int numSamples, bool stereoOut);
@@ -106,9 +134,14 @@ private:
     vandrell::TwoPoleSmoother panSmoother, gateLeftSmoother, gateRightSmoother;
     vandrell::OnePoleSmoother scatterSmoother, mixSmoother;
     vandrell::Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
-    // Each source keeps its draws this far apart: fire decisions, repeat counts, pan positions.
-    vandrell::StatefulPRNG probabilityLeftRandom { 0.25f }, probabilityRightRandom { 0.25f };
-    vandrell::StatefulPRNG repeatsRandom { 0.1f }, panRandom { 0.15f };
+    std::atomic<std::uint64_t> seed;
+    vandrell::RandomSource random;
+    // The host plays and gives a musical position: draws follow the place in the song.
+    bool drawsFollowSong = false;
+    // Where the song will be at the next block, counted on from the host's last placing of it.
+    double countedQuarterNotes = 0.0;
+    std::array<vandrell::SubStepDecision, kDecisionHistory> recentDecisions {};
+    std::uint64_t decisionCount = 0;
     vandrell::StepClock stepClock;
     vandrell::BarPhase barPhase;
     bool wasPlaying = false;

@@ -1,30 +1,95 @@
 #include "engine/RandomSource.h"
 
-#include <atomic>
+#include <cmath>
 
 namespace vandrell
 {
 namespace
 {
-constexpr std::uint64_t kCounterStep = 0x9e3779b97f4a7c15;
-
-std::atomic<std::uint64_t> randomCounter { 0 };
-static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
-
 std::uint64_t splitMix64 (std::uint64_t z)
 {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
     z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
     return z ^ (z >> 31);
 }
-} // namespace
 
-std::uint32_t nextRandomDraw()
+// The next value of a chain: `previous` moved round the circle by distance..1 - distance.
+float moveOn (float previous, double draw, float distance)
 {
-    // Each caller gets a counter value of its own, so concurrent draws neither repeat nor wait.
-    const auto counter = randomCounter.fetch_add (kCounterStep, std::memory_order_relaxed) + kCounterStep;
-    return static_cast<std::uint32_t> (splitMix64 (counter) >> 33);
+    const auto d = (double) distance;
+    const auto moved = (double) previous + d + draw * (1.0 - 2.0 * d);
+    return (float) (moved - std::floor (moved));
 }
 
-void seedRandomDraws (std::uint64_t seed) { randomCounter.store (seed, std::memory_order_relaxed); }
+enum Slot
+{
+    fireLeftSlot,
+    fireRightSlot,
+    countLeftSlot,
+    countRightSlot,
+    panSlot,
+    slotCount
+};
+} // namespace
+
+void RandomSource::setSeed (std::uint64_t newSeed)
+{
+    seed = newSeed;
+    holdsDraws = false;
+    freeIndex = 0;
+}
+
+double RandomSource::uniform (Sequence sequence, std::int64_t index, int slot) const
+{
+    const auto stream = splitMix64 (seed + (sequence == Sequence::song ? 0x5e9ull : 0xf4eeull));
+    const auto key = (std::uint64_t) index * (std::uint64_t) slotCount + (std::uint64_t) slot;
+    // 53 random bits: a double in [0, 1).
+    return (double) (splitMix64 (stream ^ splitMix64 (key)) >> 11) * 0x1p-53;
+}
+
+void RandomSource::drawSubStep (Sequence sequence, std::int64_t index, bool startsChains)
+{
+    const auto value = [&] (int slot, float previous, float distance)
+    {
+        const auto u = uniform (sequence, index, slot);
+        return startsChains ? (float) u : moveOn (previous, u, distance);
+    };
+
+    draws.fireLeft = value (fireLeftSlot, draws.fireLeft, kFireDistance);
+    draws.fireRight = value (fireRightSlot, draws.fireRight, kFireDistance);
+    // The two counts are one chain: the right one follows the left one.
+    draws.countLeft = value (countLeftSlot, draws.countRight, kCountDistance);
+    draws.countRight = moveOn (draws.countLeft, uniform (sequence, index, countRightSlot), kCountDistance);
+    draws.pan = value (panSlot, draws.pan, kPanDistance);
+}
+
+const SubStepDraws& RandomSource::at (Sequence sequence, std::int64_t index)
+{
+    const auto intoWindow = ((index % kWindow) + kWindow) % kWindow;
+    const auto continues = holdsDraws && sequence == lastSequence;
+
+    if (continues && index == lastIndex)
+        return draws;
+
+    if (continues && intoWindow != 0 && index == lastIndex + 1)
+    {
+        drawSubStep (sequence, index, false);
+    }
+    else
+    {
+        // Anywhere else: from the start of the window, at most kWindow steps.
+        const auto windowStart = index - intoWindow;
+        for (auto k = windowStart; k <= index; ++k)
+            drawSubStep (sequence, k, k == windowStart);
+    }
+
+    lastSequence = sequence;
+    lastIndex = index;
+    holdsDraws = true;
+    return draws;
+}
+
+const SubStepDraws& RandomSource::atSongIndex (std::int64_t songIndex) { return at (Sequence::song, songIndex); }
+
+const SubStepDraws& RandomSource::next() { return at (Sequence::free, freeIndex++); }
 } // namespace vandrell

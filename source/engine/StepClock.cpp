@@ -37,6 +37,7 @@ std::int32_t StepClock::step()
     {
         counter -= (double) pairLength;
         latchPending = true;
+        ++pairNumber;
     }
     return subStep;
 }
@@ -63,6 +64,7 @@ void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamp
 {
     // A local copy: the buffers could alias the members, which would keep them in memory.
     auto clock = *this;
+    clock.runStartPair = pairNumber;
     int i = 0;
     while (i < numSamples)
     {
@@ -74,15 +76,16 @@ void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamp
             clock.currentSubStep = subStep;
             clock.counter += (double) stretch;
             std::fill_n (subSteps + i, stretch, subStep);
-            triggers[i] = subStep != previous ? 1 : 0;
+            triggers[i] = subStep != previous ? clock.triggerValue() : 0;
             std::fill_n (triggers + i + 1, stretch - 1, 0);
             i += stretch;
             continue;
         }
 
+        const auto trigger = clock.triggerValue();
         const auto subStep = clock.step();
         subSteps[i] = subStep;
-        triggers[i] = subStep != previous ? 1 : 0;
+        triggers[i] = subStep != previous ? trigger : 0;
         ++i;
     }
     *this = clock;
@@ -93,6 +96,7 @@ void StepClock::restart()
     latchPending = true;
     counter = 0.0;
     currentSubStep = -1;
+    pairNumber = 0;
 }
 
 void StepClock::advance (std::int64_t samples)
@@ -118,6 +122,7 @@ void StepClock::advance (std::int64_t samples)
         {
             counter -= pair;
             latchPending = true;
+            ++pairNumber;
         }
     }
 }
@@ -128,7 +133,15 @@ void StepClock::resynchronise (double samplePosition)
 
     if (cyclePeriod > 0.0f)
     {
-        const auto intoCycle = (std::int64_t) std::fmod (samplePosition, (double) cyclePeriod);
+        // The nearest whole sample: a position the host summed in floating point may fall a
+        // hair short of the sample it means, which must not move the grid by one sample.
+        const auto position = std::round (samplePosition);
+        const auto rest = std::fmod (position, (double) cyclePeriod);
+        // The whole cycles before the position, exactly those that fmod took away; beyond 2^52 of
+        // them a song has no places left to tell apart.
+        const auto cycles = std::round ((position - rest) / (double) cyclePeriod);
+        pairNumber = 2 * (std::int64_t) std::fmod (cycles, 0x1p52);
+        const auto intoCycle = (std::int64_t) rest;
         if (intoCycle > 0)
             advance (intoCycle);
     }

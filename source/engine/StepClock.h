@@ -15,14 +15,23 @@ public:
     // The block's swing and pair length, ((480 × fs) × ratio) / tempo samples.
     void setBlockTiming (float tempo, float ratio, float newSwing);
 
-    // Fills one sub-step (0 or 1) per sample, and 1 in `triggers` where the sub-step changes.
+    // Fills one sub-step (0 or 1) per sample, and in `triggers` 0 except where the sub-step
+    // changes: there 1 + the number of pairs begun since the run's first sample.
     void run (std::int32_t* subSteps, std::int32_t* triggers, int numSamples);
+
+    // The place in the song of the sub-step that starts with a trigger of the last run: two per
+    // pair, counted from the song's start.
+    std::int64_t songIndexOf (std::int32_t trigger, std::int32_t subStep) const
+    {
+        return 2 * (runStartPair + trigger - 1) + subStep;
+    }
 
     // One sample of the clock; returns its sub-step.
     std::int32_t step();
 
     // Restarts at the beginning of a pair, then moves on to the sample position's place in the
-    // cycle of two pairs, using the timing of the last block.
+    // cycle of two pairs, using the timing of the last block, and counts the pairs from the song's
+    // start up to it.
     void resynchronise (double samplePosition);
 
     void restart();
@@ -40,11 +49,14 @@ public:
     float getPairLength() const { return pairLength; }
     double getFirstLength() const { return firstLength; }
     std::int32_t getCurrentSubStep() const { return currentSubStep; }
+    // The pairs begun before the next sample, from the song's start or the last restart.
+    std::int64_t getPairNumber() const { return pairNumber; }
     bool isLatchPending() const { return latchPending; }
     float getCyclePeriod() const { return cyclePeriod; }
 
 private:
     void latchIfPending();
+    std::int32_t triggerValue() const { return (std::int32_t) (pairNumber - runStartPair + 1); }
 
     // How many of the next samples, up to `limit`, only count on: no latch, no change of
     // sub-step, no end of the pair. 0 where that is not certain.
@@ -58,5 +70,7 @@ private:
     std::int32_t currentSubStep = 0;
     bool latchPending = false;
     float cyclePeriod = 0.0f;
+    std::int64_t pairNumber = 0;
+    std::int64_t runStartPair = 0;
 };
 } // namespace vandrell

@@ -39,6 +39,17 @@ std::optional<double> readDecimalNumber (const juce::String& text)
     return value;
 }
 
+// Only plain decimal digits, as the writer writes them.
+std::optional<std::uint64_t> readSeed (const juce::String& text)
+{
+    const auto digits = text.toStdString();
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), seed);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return {};
+    return seed;
+}
+
 juce::ValueTree toValueTree (const PlainXmlElement& element)
 {
     juce::ValueTree tree { juce::Identifier (element.tag) };
@@ -105,11 +116,12 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
     parameters.replaceState (parameterTree);
 }
 
-void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath,
+void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
                      juce::MemoryBlock& destination)
 {
     const auto document = createStateDocument (parameters);
     document->setAttribute (kPresetPathAttribute, presetPath);
+    document->setAttribute (kSeedAttribute, juce::String (std::to_string (seed)));
     juce::AudioProcessor::copyXmlToBinary (*document, destination);
 }
 
@@ -128,6 +140,7 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
     if (! document.has_value() || ! isStateDocument (*document))
         return std::nullopt;
 
-    return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute) };
+    return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute),
+                       readSeed (document->getAttribute (kSeedAttribute.toString())) };
 }
 } // namespace vandrell

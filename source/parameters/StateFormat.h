@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,8 @@ namespace vandrell
 // The state document is the XML behind both the host's state blob and the preset files: a root
 // element named after the maker that holds the parameter tree as its child.
 const juce::Identifier kPresetPathAttribute { "presetPath" };
+// The instance's random seed, in decimal; host states only, never presets.
+const juce::Identifier kSeedAttribute { "seed" };
 
 // A new state document without attributes, holding an up-to-date copy of the parameter tree in which
 // every parameter has its value.
@@ -36,15 +39,17 @@ juce::ValueTree findParameterTree (const PlainXmlElement& document);
 // engine. Values of elements that name no parameter keep their text.
 void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree parameterTree);
 
-// What a host state blob restores; an invalid tree leaves the parameters as they are and an empty
-// path keeps the current preset.
+// What a host state blob restores; an invalid tree leaves the parameters as they are, an empty
+// path keeps the current preset and no seed (none written, or not a decimal number that fits)
+// keeps the instance's seed.
 struct HostState
 {
     juce::ValueTree parameterTree;
     juce::String presetPath;
+    std::optional<std::uint64_t> seed;
 };
 
-void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath,
+void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
                      juce::MemoryBlock& destination);
 
 // Nothing unless the block holds a state document of this plug-in in the binary XML envelope.

@@ -1,7 +1,12 @@
 -- One step of the Ardour test, run by ardour-test.sh in its own ardour7-lua process (QUOBBLE_STEP):
---   make    a 48 kHz session with a stereo track holding a short test signal
---   insert  the plug-in on the track, two parameters set in real units, saved, exported
---   reload  the saved session: the parameters and the plug-in's state are back, the export is good
+--   make     a 48 kHz session at 120 BPM in 4/4 with two stereo tracks, each holding eight bars of
+--            a test signal of its own
+--   insert   the plug-in on each track at settings of its own, saved, exported (export/full)
+--   reload   the saved session: the parameters, the plug-in's state and its seed are back, the first
+--            export is good, and the session exported again (export/again)
+--   later    the saved session exported from bar 3 to the end (export/later)
+--   compare  the second export is the first, bit for bit; the later one is the first from bar 4 on
+-- Ardour runs its processing on two threads, so the two instances may run at the same time.
 local step = os.getenv("QUOBBLE_STEP")
 local folder = os.getenv("QUOBBLE_SESSION")
 local format = os.getenv("QUOBBLE_FORMAT") -- "VST3" or "LV2"
@@ -9,12 +14,25 @@ local plugin = os.getenv("QUOBBLE_PLUGIN") -- the VST3 name or the LV2 URI
 local exportPreset = os.getenv("QUOBBLE_EXPORT_PRESET")
 local name = "quobble"
 local rate = 48000
+local bar = 4 * rate / 2 -- samples in a bar of four quarter notes at 120 BPM
+local bars = 8
 
--- Real values, and the real range each parameter has.
+-- Real values, and the real range each parameter has, per track. A Probability of 50 % makes the
+-- plug-in's random draws decide what each track plays.
 local settings = {
-    { label = "Swing", value = 62, lower = 25, upper = 75 },
-    { label = "Divisions", value = 12, lower = 2, upper = 32 },
+    ["Audio 1"] = {
+        { label = "Probability", value = 50, lower = 0, upper = 100 },
+        { label = "Swing", value = 62, lower = 25, upper = 75 },
+        { label = "Divisions", value = 12, lower = 2, upper = 32 },
+    },
+    ["Audio 2"] = {
+        { label = "Probability", value = 50, lower = 0, upper = 100 },
+        { label = "Divisions", value = 6, lower = 2, upper = 32 },
+        { label = "Stereo", value = 1, lower = 0, upper = 1 },
+        { label = "Scatter", value = 40, lower = 0, upper = 100 },
+    },
 }
+local trackNames = { "Audio 1", "Audio 2" }
 
 -- Written at once: Ardour may crash on its way out and take buffered output with it.
 local function report(message)
@@ -60,57 +78,68 @@ local function readFloats(path)
     return samples
 end
 
-local function takeFiles()
+-- The left and right files of the track's recorded take.
+local function takeFiles(track)
     local audio = folder .. "/interchange/" .. folder:match("([^/]+)$") .. "/audiofiles/"
     local left, right
     for entry in io.popen('ls "' .. audio .. '"'):lines() do
-        if entry:match("%%L%.wav$") then left = audio .. entry end
-        if entry:match("%%R%.wav$") then right = audio .. entry end
+        if entry:find(track .. "-", 1, true) then
+            if entry:match("%%L%.wav$") then left = audio .. entry end
+            if entry:match("%%R%.wav$") then right = audio .. entry end
+        end
     end
-    if not left or not right then fail("no recorded take in " .. audio) end
+    if not left or not right then fail("no recorded take of " .. track .. " in " .. audio) end
     return left, right
 end
 
--- Plucked notes every sixteenth at 120 BPM, panned from side to side.
-local function testSignal(index, channel)
+-- Plucked notes every sixteenth at 120 BPM, panned from side to side; each track plays its own.
+local function testSignal(index, channel, track)
     local t = (index - 1) / rate
     local note = math.floor(t / 0.125)
     local since = t - note * 0.125
-    local pan = 0.5 + 0.4 * math.sin(note * 1.3)
+    local pan = 0.5 + 0.4 * math.sin(note * 1.3 + track)
     local gain = channel == 1 and 1 - pan or pan
-    return 0.6 * gain * math.exp(-since * 20) * math.sin(2 * math.pi * (220 + 55 * (note % 5)) * since)
+    local pitch = track == 1 and 220 + 55 * (note % 5) or 330 + 40 * (note % 7)
+    return 0.4 * gain * math.exp(-since * 20) * math.sin(2 * math.pi * pitch * since)
 end
 
 -- Replaces the recorded silence with the test signal, keeping each file's header and length.
-local function writeTestSignal()
-    for channel, path in ipairs({ takeFiles() }) do
+local function writeTestSignal(track, index)
+    for channel, path in ipairs({ takeFiles(track) }) do
         local wav = readFile(path)
         local offset, size = dataChunk(wav, path)
         local parts = { wav:sub(1, offset - 1) }
         for i = 1, size // 4 do
-            parts[#parts + 1] = string.pack("<f", testSignal(i, channel))
+            parts[#parts + 1] = string.pack("<f", testSignal(i, channel, index))
         end
         parts[#parts + 1] = wav:sub(offset + size)
         local file = io.open(path, "wb")
         file:write(table.concat(parts))
         file:close()
     end
-    os.execute('rm -rf "' .. folder .. '/peaks"')
 end
 
--- The export against the test signal: as long, finite, not silent, and not the input.
-local function checkExport()
-    local exports = io.popen('ls "' .. folder .. '/export/"*.wav 2> /dev/null'):read("a")
-    local path = exports:match("[^\n]+") or fail("the export wrote no WAV file")
-    local output = readFloats(path)
-    local left, right = takeFiles()
-    local inputs = { readFloats(left), readFloats(right) }
-    local frames = #inputs[1]
+local function exportFile(label)
+    local path = folder .. "/export/" .. label
+    local found = io.popen('ls "' .. path .. '/"*.wav 2> /dev/null'):read("a")
+    return found:match("[^\n]+") or fail("the " .. label .. " export wrote no WAV file")
+end
+
+-- The first export against the test signals: as long, finite, not silent, and not their sum.
+local function checkExport(label)
+    local output = readFloats(exportFile(label))
+    local inputs = {}
+    for _, track in ipairs(trackNames) do
+        local left, right = takeFiles(track)
+        inputs[#inputs + 1] = { readFloats(left), readFloats(right) }
+    end
+    local frames = #inputs[1][1]
+    if frames < bars * bar then fail("the takes are " .. frames .. " samples long, less than " .. bars .. " bars") end
     if #output ~= 2 * frames then fail("the export has " .. #output .. " samples, not 2 x " .. frames) end
     local peak, difference, energy = 0, 0, 0
     for i = 1, frames do
         for channel = 1, 2 do
-            local out, input = output[2 * (i - 1) + channel], inputs[channel][i]
+            local out, input = output[2 * (i - 1) + channel], inputs[1][channel][i] + inputs[2][channel][i]
             if out ~= out or math.abs(out) > 1e6 then fail("the export holds a sample that is not finite") end
             peak = math.max(peak, math.abs(out))
             difference = difference + (out - input) ^ 2
@@ -153,34 +182,56 @@ local function decodeJuceBase64(text)
     return table.concat(bytes)
 end
 
--- The state the plug-in gave Ardour at the last save of the given snapshot.
-local function savedPluginState(snapshot)
-    local session = readFile(folder .. "/" .. snapshot .. ".ardour")
-    if format == "VST3" then
-        return decodeBase64(session:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state in " .. snapshot))
+-- The part of a session file that describes the named route: from its tag to the next route's.
+local function routeXml(session, track)
+    local starts = {}
+    local at = session:find("<Route ", 1, true)
+    while at do
+        starts[#starts + 1] = at
+        at = session:find("<Route ", at + 1, true)
     end
-    local id, stateFolder = session:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
-    if not id then fail("no LV2 state in " .. snapshot) end
+    for i, start in ipairs(starts) do
+        local part = session:sub(start, (starts[i + 1] or #session + 1) - 1)
+        if part:match('^<Route [^>]-%sname="([^"]*)"') == track then return part end
+    end
+    fail("no route " .. track .. " in the session")
+end
+
+-- The state the track's plug-in gave Ardour at the last save of the given snapshot.
+local function savedPluginState(snapshot, track)
+    local route = routeXml(readFile(folder .. "/" .. snapshot .. ".ardour"), track)
+    if format == "VST3" then
+        return decodeBase64(route:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state of " .. track .. " in " .. snapshot))
+    end
+    local id, stateFolder = route:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
+    if not id then fail("no LV2 state of " .. track .. " in " .. snapshot) end
     local ttl = readFile(folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl")
     return decodeJuceBase64(ttl:match(':StateString> "([^"]+)"') or fail("no state string in the LV2 state"))
 end
 
-local function checkPluginState(snapshot)
-    local state = savedPluginState(snapshot)
-    for _, setting in ipairs(settings) do
-        local expected = string.format('<PARAM id="%s" value="%.1f"/>', setting.label, setting.value)
-        if not state:find(expected, 1, true) then
-            fail("the plug-in's state in " .. snapshot .. " lacks " .. expected .. ": " .. state:match("<Vandrell.*") or state)
+-- Checks the values in each plug-in's own saved state; returns the seeds, by track.
+local function checkPluginStates(snapshot)
+    local seeds = {}
+    for _, track in ipairs(trackNames) do
+        local state = savedPluginState(snapshot, track)
+        local document = state:match("<Vandrell.*") or state
+        for _, setting in ipairs(settings[track]) do
+            local expected = string.format('<PARAM id="%s" value="%.1f"/>', setting.label, setting.value)
+            if not state:find(expected, 1, true) then
+                fail("the plug-in's state of " .. track .. " in " .. snapshot .. " lacks " .. expected .. ": " .. document)
+            end
         end
+        seeds[track] = document:match('^<Vandrell [^>]-seed="(%d+)"') or fail(track .. "'s plug-in saved no seed: " .. document)
     end
-    report("the plug-in's own state in " .. snapshot .. " holds the values")
+    report("the plug-ins' own states in " .. snapshot .. " hold the values and the seeds "
+        .. seeds[trackNames[1]] .. ", " .. seeds[trackNames[2]])
+    return seeds
 end
 
-local function theTrack()
-    for route in Session:get_routes():iter() do
-        if route:to_track() and not route:to_track():isnil() then return route:to_track() end
-    end
-    fail("the session has no track")
+local function theTrack(track)
+    local route = Session:route_by_name(track)
+    if route:isnil() or route:to_track():isnil() then fail("the session has no track " .. track) end
+    return route:to_track()
 end
 
 local function controlsOf(processor)
@@ -215,9 +266,45 @@ local function toReal(control, setting)
 end
 
 local function theProcessor(track)
-    local processor = track:nth_plugin(0)
-    if processor:isnil() then fail("no plug-in on the track") end
+    local processor = theTrack(track):nth_plugin(0)
+    if processor:isnil() then fail("no plug-in on " .. track) end
     return processor
+end
+
+-- The tempo and meter the bar positions rely on.
+local function checkTempo()
+    local map = Temporal.TempoMap.read()
+    local tempo = map:tempo_at(Temporal.timepos_t(0))
+    local meter = map:meter_at(Temporal.timepos_t(0))
+    if tempo:note_types_per_minute() ~= 120 or tempo:note_type() ~= 4 or meter:divisions_per_bar() ~= 4 then
+        fail("the session does not play 120 quarter notes a minute in 4/4")
+    end
+end
+
+-- Ardour's process threads are named RT-main and RT-1, RT-2...
+local function processThreads()
+    local pid = readFile("/proc/self/stat"):match("^(%d+)")
+    local count = 0
+    for task in io.popen("ls /proc/" .. pid .. "/task"):lines() do
+        local comm = io.open("/proc/" .. pid .. "/task/" .. task .. "/comm")
+        if comm then
+            if comm:read("l"):match("^RT%-") then count = count + 1 end
+            comm:close()
+        end
+    end
+    return count
+end
+
+-- Exports the session, or the part from the given sample to its end, into export/LABEL.
+local function export(label, from)
+    os.execute('rm -rf "' .. folder .. "/export/" .. label .. '"')
+    local exporter = Session:simple_export()
+    exporter:set_name(label)
+    exporter:set_folder(folder .. "/export/" .. label)
+    if not exporter:set_preset(exportPreset) then fail("Ardour does not know the export preset") end
+    if from then exporter:set_range(from, Session:current_end_sample()) end
+    report("exporting on " .. processThreads() .. " process threads")
+    if not exporter:run_export() then fail("the " .. label .. " export failed") end
 end
 
 local function saveAndClose()
@@ -226,80 +313,162 @@ local function saveAndClose()
     close_session()
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
+-- The largest difference between two interleaved exports, over the frames of the first from the
+-- given one on (counted from 0), the second shifted by the given number of frames; and the first
+-- frame that differs at all.
+local function compare(first, second, from, shift)
+    local largest, firstDifferent = 0, nil
+    for frame = from, #first // 2 - 1 do
+        for channel = 1, 2 do
+            local a, b = first[2 * frame + channel], second[2 * (frame - shift) + channel]
+            if b == nil then fail("the exports do not line up") end
+            local difference = math.abs(a - b)
+            if difference > 0 and not firstDifferent then firstDifferent = frame end
+            largest = math.max(largest, difference)
+        end
+    end
+    return largest, firstDifferent
+end
 
-if step == "make" then
-    if not create_session(folder, name, rate) then fail("cannot create a session in " .. folder) end
-    local track = Session:new_audio_track(2, 2, nil, 1, "Audio", ARDOUR.PresentationInfo.max_order,
-                                          ARDOUR.TrackMode.Normal, true, false):front()
-    track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+-- Ardour splits its processing across two threads (it uses one on a machine with two cores by
+-- default), so the two tracks' plug-ins may run at the same time.
+if step ~= "compare" then
+    ARDOUR.config():set_processor_usage(2)
+    local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+    -- Recording the session runs the dummy engine ten times faster than real time.
+    if step == "make" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
+end
+
+-- Records silence on every track for as long as the test signal; the takes' files get it later.
+local function recordTakes()
+    local tracks = Session:new_audio_track(2, 2, nil, #trackNames, "Audio", ARDOUR.PresentationInfo.max_order,
+                                           ARDOUR.TrackMode.Normal, true, false)
+    for track in tracks:iter() do
+        track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+    end
     Session:maybe_enable_record(false)
     Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(2000000)
+    local waited = 0
+    while Session:transport_sample() < bars * bar + rate // 2 do
+        ARDOUR.LuaAPI.usleep(100000)
+        waited = waited + 1
+        if waited > 300 then fail("the transport does not roll") end
+    end
     Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
     ARDOUR.LuaAPI.usleep(300000)
     Session:disable_record(false, false)
-    track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+    for track in tracks:iter() do
+        track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+    end
     ARDOUR.LuaAPI.usleep(100000)
+end
+
+if step == "make" then
+    if not create_session(folder, name, rate) then fail("cannot create a session in " .. folder) end
+    checkTempo()
+    recordTakes()
     saveAndClose()
-    writeTestSignal()
+    for index, track in ipairs(trackNames) do
+        writeTestSignal(track, index)
+    end
+    os.execute('rm -rf "' .. folder .. '/peaks"')
 elseif step == "insert" then
     if not load_session(folder, name) then fail("cannot load the session") end
     local pluginType = format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
-    local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin, pluginType, "")
-    if processor:isnil() then fail("Ardour does not find the " .. format .. " plug-in " .. plugin) end
-    local track = theTrack()
-    track:add_processor_by_index(processor, 0, nil, true)
-    local controls = controlsOf(processor)
-    for _, setting in ipairs(settings) do
-        local control = controls[setting.label] or fail("no parameter " .. setting.label)
-        control:set_value(toControl(control, setting), PBD.GroupControlDisposition.NoGroup)
+    for _, track in ipairs(trackNames) do
+        local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin, pluginType, "")
+        if processor:isnil() then fail("Ardour does not find the " .. format .. " plug-in " .. plugin) end
+        theTrack(track):add_processor_by_index(processor, 0, nil, true)
+        local controls = controlsOf(processor)
+        for _, setting in ipairs(settings[track]) do
+            local control = controls[setting.label] or fail("no parameter " .. setting.label)
+            control:set_value(toControl(control, setting), PBD.GroupControlDisposition.NoGroup)
+        end
     end
     -- Ardour hands values to an LV2 plug-in in its next processed blocks; a loaded machine needs time.
     ARDOUR.LuaAPI.usleep(1500000)
     -- Saved before the export, which is where Ardour itself crashes now and then.
     Session:save_state("", false, false, false, false, false)
-    checkPluginState(name)
-    local export = Session:simple_export()
-    export:set_name(format)
-    export:set_folder(folder .. "/export")
-    if not export:set_preset(exportPreset) then fail("Ardour does not know the export preset") end
-    if not export:run_export() then fail("the export failed") end
+    local seeds = checkPluginStates(name)
+    if seeds[trackNames[1]] == seeds[trackNames[2]] then fail("the two instances have the same seed") end
+    export("full")
     collectgarbage()
     close_session()
 elseif step == "reload" then
-    checkExport()
+    checkExport("full")
     if not load_session(folder, name) then fail("cannot load the session") end
-    local processor = theProcessor(theTrack())
-    -- Ardour keeps VST3 parameter values in its session and shows them. An LV2 plug-in's values
-    -- live only in its own state: Ardour 7.3 stores no value for an LV2 property control, and its
-    -- control reads only what Ardour itself set, not the patch:Set messages the plug-in sends after
-    -- its restore (README, "What LV2 hosts show after a restore"). So it is only reported here.
-    if format == "LV2" then
-        ARDOUR.LuaAPI.usleep(500000) -- Ardour runs the plug-in meanwhile
-        local controls, seen = controlsOf(processor), {}
-        for _, setting in ipairs(settings) do
+    for _, track in ipairs(trackNames) do
+        local controls = controlsOf(theProcessor(track))
+        -- Ardour keeps VST3 parameter values in its session and shows them. An LV2 plug-in's values
+        -- live only in its own state: Ardour 7.3 stores no value for an LV2 property control, and
+        -- its control reads only what Ardour itself set, not the patch:Set messages the plug-in
+        -- sends after its restore (README, "What LV2 hosts show after a restore"). So it is only
+        -- reported here.
+        local seen = {}
+        for _, setting in ipairs(settings[track]) do
             local control = controls[setting.label] or fail("no parameter " .. setting.label .. " after reloading")
-            seen[#seen + 1] = string.format("%s %g (restored: %g)", setting.label, control:get_value(), setting.value)
-        end
-        report("Ardour's own LV2 controls after reloading: " .. table.concat(seen, ", "))
-    end
-    if format == "VST3" then
-        local controls = controlsOf(processor)
-        for _, setting in ipairs(settings) do
-            local control = controls[setting.label] or fail("no parameter " .. setting.label .. " after reloading")
-            local value = toReal(control, setting)
-            if math.abs(value - setting.value) > 0.01 then
-                fail(setting.label .. " is " .. value .. " after reloading, not " .. setting.value)
+            if format == "VST3" then
+                local value = toReal(control, setting)
+                if math.abs(value - setting.value) > 0.01 then
+                    fail(track .. "'s " .. setting.label .. " is " .. value .. " after reloading, not " .. setting.value)
+                end
+            else
+                seen[#seen + 1] = string.format("%s %g (restored: %g)", setting.label, control:get_value(), setting.value)
             end
         end
-        report("Ardour shows the values after reloading")
+        if format == "VST3" then
+            report("Ardour shows " .. track .. "'s values after reloading")
+        else
+            report("Ardour's own LV2 controls of " .. track .. " after reloading: " .. table.concat(seen, ", "))
+        end
     end
-    -- Saved again under another name, the reloaded plug-in gives its state anew.
+    -- Saved again under another name, the reloaded plug-ins give their states anew, seeds included.
     Session:save_state("reloaded", false, false, false, false, false)
-    checkPluginState("reloaded")
+    local before, after = checkPluginStates(name), checkPluginStates("reloaded")
+    for _, track in ipairs(trackNames) do
+        if before[track] ~= after[track] then fail(track .. "'s seed is " .. after[track] .. " after reloading, not " .. before[track]) end
+    end
+    export("again")
     collectgarbage()
     close_session()
+elseif step == "later" then
+    if not load_session(folder, name) then fail("cannot load the session") end
+    checkTempo()
+    export("later", 2 * bar)
+    collectgarbage()
+    close_session()
+elseif step == "compare" then
+    -- The reloaded session plays the same: same settings, same seeds, same song positions.
+    local full, again = readFloats(exportFile("full")), readFloats(exportFile("again"))
+    if #again ~= #full then fail("the second export has " .. #again .. " samples, the first " .. #full) end
+    local againLargest, againFirst = compare(full, again, 0, 0)
+    -- Bar 3 on: what the plug-ins draw follows the place in the song, so once a bar has taken away
+    -- what they heard before the export, the audio is that of the whole export.
+    local later = readFloats(exportFile("later"))
+    if #later ~= #full - 2 * 2 * bar then fail("the export from bar 3 has " .. #later .. " samples, not " .. #full - 4 * bar) end
+    local inBar3 = compare(full, later, 2 * bar, 2 * bar)
+    local laterLargest, laterFirst = compare(full, later, 3 * bar, 2 * bar)
+    -- Through LV2, Ardour 7.3 and JUCE's wrapper do not give the plug-in the song position it
+    -- needs for this: reported, not failed (README, "What LV2 hosts show").
+    local lv2 = format == "LV2"
+    local failure = lv2 and "LV2 in Ardour, not a failure: " or "FAILED: "
+    local failed = false
+    if againFirst then
+        report(string.format("%sthe second export differs from the first from %.4f s on, by up to %g",
+            failure, againFirst / rate, againLargest))
+        failed = not lv2
+    else
+        report("the reloaded session exports the same audio, bit for bit")
+    end
+    if laterLargest >= 1e-5 then
+        report(string.format("%sthe export from bar 3 differs from the whole one from bar 4 on by up to %g (%.1f dBFS), first at %.4f s",
+            failure, laterLargest, 20 * math.log(laterLargest, 10), laterFirst / rate))
+        failed = failed or not lv2
+    else
+        report(string.format("the export from bar 3 is the whole one from bar 4 on (largest difference %g; in bar 3 %g)",
+            laterLargest, inBar3))
+    end
+    if failed then os.exit(1) end
 else
     fail("unknown step " .. tostring(step))
 end

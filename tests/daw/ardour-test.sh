@@ -1,7 +1,8 @@
 #!/bin/sh
 # Loads the plug-in in Ardour, a DAW someone else wrote, through Debian's headless Lua session
-# runner: a 48 kHz session with a stereo track of test signal, the plug-in inserted, two parameters
-# set, saved, exported, reloaded (ardour-session.lua does each step).
+# runner: a 48 kHz session with two stereo tracks of test signal, an instance of the plug-in on each
+# at settings of its own, saved, exported, reloaded and exported again, exported from bar 3; the
+# exports must agree (ardour-session.lua does each step).
 # usage: ardour-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
 #
 # ardour7-lua 7.3 itself dies from heap corruption in about a third of the runs that export, with
@@ -88,4 +89,6 @@ run_step make
 cp -R "$work/session" "$work/made"
 run_step insert
 run_step reload
+run_step later
+run_step compare
 echo "ardour-test: $format passed"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -146,6 +147,191 @@ double valueInStateDocument (const juce::String& text, const char* id)
             if (auto* element = tree->getChildByAttribute ("id", id))
                 return element->getDoubleAttribute ("value", -1.0);
     return -1.0;
+}
+
+// The seed attribute of a plug-in state document, or an empty string.
+juce::String seedInStateDocument (const juce::String& text)
+{
+    if (const auto document = juce::parseXML (text))
+        return document->getStringAttribute ("seed");
+    return {};
+}
+
+// How a host tells the song position while it plays.
+struct HostKind
+{
+    const char* name;
+    bool ticks; // quarter notes rounded to 1/1920, as Ardour counts them
+    bool onlyWhenStarting; // a position in the first block only, as Ardour sends an LV2 plug-in
+};
+
+// A host playing the song at 120 BPM in 4/4, at the sample the test sets.
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (kind.onlyWhenStarting && sample != start)
+            return {};
+
+        PositionInfo info;
+        const auto quarterNotes = (double) sample / 24000.0;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (sample);
+        info.setTimeInSeconds ((double) sample / 48000.0);
+        info.setPpqPosition (kind.ticks ? std::round (quarterNotes * 1920.0) / 1920.0 : quarterNotes);
+        info.setPpqPositionOfLastBarStart (4.0 * std::floor (quarterNotes / 4.0));
+        info.setBarCount ((juce::int64) std::floor (quarterNotes / 4.0));
+        return info;
+    }
+
+    HostKind kind {};
+    juce::int64 start = 0, sample = 0;
+};
+
+constexpr juce::int64 samplesPerBar = 96000;
+
+// Notes that change pitch and level every eighth, so that repeats differ from the input.
+juce::AudioBuffer<float> songInput (juce::int64 start, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = start + i;
+            const auto note = (int) (t / 12000);
+            const auto since = (float) (t % 12000) / 48000.0f;
+            const auto pitch = 0.02f + 0.007f * (float) ((note * 3 + channel) % 5);
+            buffer.setSample (channel, i, 0.6f * std::exp (-8.0f * since) * std::sin (pitch * (float) (t % 12000)));
+        }
+    return buffer;
+}
+
+// What an instance makes of the song from one sample to another while the host plays it.
+juce::AudioBuffer<float> playSong (juce::AudioPluginInstance& instance, juce::int64 from, juce::int64 to,
+                                   int blockSize = 512, HostKind kind = {})
+{
+    PlayingHost host;
+    host.kind = kind;
+    host.start = from;
+    instance.setPlayHead (&host);
+    instance.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> output (2, (int) (to - from));
+    for (host.sample = from; host.sample < to; host.sample += blockSize)
+    {
+        const auto n = (int) std::min<juce::int64> (blockSize, to - host.sample);
+        auto buffer = songInput (host.sample, n);
+        processOneBlock (instance, buffer);
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, (int) (host.sample - from), buffer, channel, 0, n);
+    }
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+    return output;
+}
+
+juce::AudioBuffer<float> playTwoBars (juce::AudioPluginInstance& instance)
+{
+    return playSong (instance, 0, 2 * samplesPerBar);
+}
+
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return i;
+    return -1;
+}
+
+using InstanceFactory = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
+// The plug-in's own state document inside a host state of the format.
+using StateReader = std::function<juce::String (const juce::MemoryBlock&)>;
+
+// An instance restored from another's state saves the other's seed; fresh instances draw their own.
+void expectTheSeedTravelsWithTheState (const InstanceFactory& create, const StateReader& pluginState)
+{
+    const auto seedOf = [&] (const juce::MemoryBlock& state) { return seedInStateDocument (pluginState (state)); };
+    auto first = create(), restored = create(), other = create();
+    ASSERT_TRUE (first != nullptr && restored != nullptr && other != nullptr);
+
+    juce::MemoryBlock firstState, otherState;
+    first->getStateInformation (firstState);
+    other->getStateInformation (otherState);
+    const auto seed = seedOf (firstState);
+    ASSERT_TRUE (seed.containsOnly ("0123456789") && seed.isNotEmpty()) << seed;
+    EXPECT_NE (seedOf (otherState), seed);
+
+    restored->setStateInformation (firstState.getData(), (int) firstState.getSize());
+    juce::MemoryBlock restoredState;
+    restored->getStateInformation (restoredState);
+    EXPECT_EQ (seedOf (restoredState), seed);
+}
+
+// Two instances restored from one state play the song sample for sample alike, while a fresh one at
+// the same settings, with a seed of its own, plays it otherwise: the draws matter at 50 %.
+void expectRestoredInstancesPlayAlike (const InstanceFactory& create, const StateReader& pluginState,
+                                       const juce::String& probabilityName)
+{
+    const auto atHalfProbability = [&]
+    {
+        auto instance = create();
+        if (instance != nullptr)
+            if (auto* probability = parameterNamed (*instance, probabilityName))
+                probability->setValueNotifyingHost (0.5f);
+        return instance;
+    };
+
+    auto original = atHalfProbability();
+    ASSERT_NE (original, nullptr);
+    playTwoBars (*original); // a hosted LV2 instance takes parameter values with its next block
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+    ASSERT_DOUBLE_EQ (valueInStateDocument (pluginState (state), "Probability"), 50.0);
+
+    auto first = create(), second = create();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    first->setStateInformation (state.getData(), (int) state.getSize());
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    const auto firstOutput = playTwoBars (*first);
+    EXPECT_TRUE (allFinite (firstOutput));
+    EXPECT_EQ (firstDifference (firstOutput, playTwoBars (*second)), -1);
+
+    auto fresh = atHalfProbability();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_NE (firstDifference (firstOutput, playTwoBars (*fresh)), -1);
+}
+
+// An instance that starts playing at bar 3 plays as one that played the song from its start, from
+// bar 4 on (within -100 dBFS), also when the host's blocks fall elsewhere in the song then.
+void expectALaterStartPlaysAsTheWholeSong (const InstanceFactory& create, const HostKind& kind)
+{
+    SCOPED_TRACE (kind.name);
+    auto original = create();
+    ASSERT_NE (original, nullptr);
+    for (const auto& [name, value] : { std::pair { "Probability", 0.5f }, { "Stereo", 1.0f }, { "Scatter", 0.4f } })
+        parameterNamed (*original, name)->setValueNotifyingHost (value);
+    playSong (*original, 0, 512); // a hosted LV2 instance takes parameter values with its next block
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+
+    auto whole = create(), later = create();
+    ASSERT_TRUE (whole != nullptr && later != nullptr);
+    whole->setStateInformation (state.getData(), (int) state.getSize());
+    later->setStateInformation (state.getData(), (int) state.getSize());
+    // Blocks of 1024 from bar 3 start 512 samples off the whole song's grid.
+    const auto end = 6 * samplesPerBar;
+    const auto wholeOutput = playSong (*whole, 0, end, 1024, kind);
+    const auto laterOutput = playSong (*later, 2 * samplesPerBar, end, 1024, kind);
+
+    float largest = 0.0f;
+    for (auto i = 3 * samplesPerBar; i < end; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            largest = std::max (largest, std::abs (wholeOutput.getSample (channel, (int) i)
+                                                   - laterOutput.getSample (channel, (int) (i - 2 * samplesPerBar))));
+    EXPECT_LT (largest, 1.0e-5f);
 }
 
 // A host state blob written the way the plug-in writes one, for a document made by hand.
@@ -350,8 +536,9 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (document->hasTagName ("Vandrell"));
-    EXPECT_EQ (document->getNumAttributes(), 1);
+    EXPECT_EQ (document->getNumAttributes(), 2);
     EXPECT_TRUE (document->hasAttribute ("presetPath"));
+    EXPECT_TRUE (document->hasAttribute ("seed"));
     ASSERT_EQ (document->getNumChildElements(), 1);
     auto* tree = document->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);
@@ -380,6 +567,25 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     EXPECT_EQ (componentState (restoredState), component);
 
     first->releaseResources();
+}
+
+TEST_F (PluginHostVst3, TheSeedTravelsWithTheHostState)
+{
+    expectTheSeedTravelsWithTheState ([this] { return create(); }, [] (const juce::MemoryBlock& state)
+                                      { return stateDocumentText (componentState (state)); });
+}
+
+TEST_F (PluginHostVst3, InstancesRestoredFromOneStatePlayTheSongAlike)
+{
+    expectRestoredInstancesPlayAlike (
+        [this] { return create(); },
+        [] (const juce::MemoryBlock& state) { return stateDocumentText (componentState (state)); }, "Probability");
+}
+
+TEST_F (PluginHostVst3, ALaterStartPlaysAsTheWholeSongFromTheNextBar)
+{
+    for (const auto& kind : { HostKind { "exact quarter notes", false, false }, HostKind { "ticks", true, false } })
+        expectALaterStartPlaysAsTheWholeSong ([this] { return create(); }, kind);
 }
 
 TEST_F (PluginHostVst3, RestoresABlobSavedWithoutTheWrappersPrivateData)
@@ -553,6 +759,23 @@ TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
 
     first->releaseResources();
     second->releaseResources();
+}
+
+TEST_F (PluginHostLv2, TheSeedTravelsWithTheHostState)
+{
+    expectTheSeedTravelsWithTheState ([this] { return create(); }, pluginStateInLv2State);
+}
+
+TEST_F (PluginHostLv2, InstancesRestoredFromOneStatePlayTheSongAlike)
+{
+    expectRestoredInstancesPlayAlike ([this] { return create(); }, pluginStateInLv2State, "Probability");
+}
+
+TEST_F (PluginHostLv2, ALaterStartPlaysAsTheWholeSongFromTheNextBar)
+{
+    for (const auto& kind : { HostKind { "exact quarter notes", false, false }, HostKind { "ticks", true, false },
+                              HostKind { "a position when starting only", false, true } })
+        expectALaterStartPlaysAsTheWholeSong ([this] { return create(); }, kind);
 }
 
 // What a host sees of a restored state through JUCE's LV2 host, the one pluginval uses. JUCE 7.0.5's

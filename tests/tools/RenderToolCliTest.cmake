@@ -77,3 +77,43 @@ file(READ "${WORK_DIR}/editor.png" size HEX OFFSET 16 LIMIT 8)
 if(NOT size STREQUAL "0000026800000150")
     message(FATAL_ERROR "editor picture is not 616 by 336: ${size}")
 endif()
+
+# Seeds: the whole 64-bit range is taken, anything else refused.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+expect_failure("--seed needs a whole number from 0 to 18446744073709551615, not '-1'" --seed -1 "${out}")
+expect_failure("--seed needs a whole number from 0 to 18446744073709551615" --seed 18446744073709551616 "${out}")
+expect_failure("--seed needs a whole number from 0 to 18446744073709551615" --seed 12x "${out}")
+foreach(count IN ITEMS 0 -2 2.5 1001 100000000)
+    expect_failure("--variations needs a whole number from 1 to 1000, not '${count}'" --seconds 0.1 --variations ${count} "${out}")
+endforeach()
+expect_failure("--variations writes audio only" --seconds 0.1 --variations 2 --plot plot.png "${out}")
+
+# The same seed gives the same file at any host block size.
+foreach(block IN ITEMS 64 4096)
+    execute_process(COMMAND "${TOOL}" --seconds 2 --seed 18446744073709551615 --set Probability=50 --block ${block}
+                            "block${block}.wav"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_VARIABLE printed)
+    if(NOT result EQUAL 0 OR NOT printed MATCHES "seed 18446744073709551615")
+        message(FATAL_ERROR "render at block ${block}: ${result} ${error} ${printed}")
+    endif()
+    file(SHA256 "${WORK_DIR}/block${block}.wav" hash_${block})
+endforeach()
+if(NOT hash_64 STREQUAL hash_4096)
+    message(FATAL_ERROR "the same seed rendered differently at blocks of 64 and 4096")
+endif()
+
+# Variations: consecutive seeds, each file the render of its own seed.
+execute_process(COMMAND "${TOOL}" --seconds 2 --seed 41 --set Probability=50 --variations 3 "var.wav"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_VARIABLE printed)
+if(NOT result EQUAL 0 OR NOT printed MATCHES "var-1\\.wav \\(seed 41\\)" OR NOT printed MATCHES "var-3\\.wav \\(seed 43\\)")
+    message(FATAL_ERROR "variations: ${result} ${error} ${printed}")
+endif()
+execute_process(COMMAND "${TOOL}" --seconds 2 --seed 42 --set Probability=50 "single42.wav"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(SHA256 "${WORK_DIR}/var-2.wav" second_variation)
+file(SHA256 "${WORK_DIR}/single42.wav" single)
+file(SHA256 "${WORK_DIR}/var-1.wav" first_variation)
+if(NOT second_variation STREQUAL single OR first_variation STREQUAL single OR EXISTS "${WORK_DIR}/var-4.wav")
+    message(FATAL_ERROR "variation 2 is not the render of seed 42, or variation 1 is")
+endif()

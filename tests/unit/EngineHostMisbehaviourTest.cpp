@@ -1,4 +1,3 @@
-#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -40,8 +39,8 @@ void setEverythingBusy (ProcessorHarness& harness)
 std::vector<float> render (int preparedSize, int blockSize, int blocks,
                            const std::function<float (int, long long)>& input)
 {
-    seedRandomDraws (7);
     ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, preparedSize);
+    harness.processor.setSeed (7);
     setEverythingBusy (harness);
     harness.play (0.0, 120.0);
 
@@ -207,36 +206,44 @@ TEST (EngineHostMisbehaviour, VoicesWithoutMemoryLetTheThroughSignalPass)
     EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no limit, 11: the output is not the input";
 }
 
-TEST (EngineHostMisbehaviour, ProbabilityZeroNeverFiresEvenOnADrawOfZero)
+TEST (EngineHostMisbehaviour, ProbabilityZeroNeverFiresAndFullProbabilityAlwaysDoes)
 {
-    // splitmix64 maps the counter value 0 to 0: from this seed the draws are 0.38, 0.20 and then
-    // exactly 0. The first sub-step (sample 0) takes 0.38; the second (sample 12000, 1/16 at
-    // 120 BPM) passes over 0.20, too close to 0.38, and takes the 0.
-    constexpr std::uint64_t seed = 0 - 3 * 0x9e3779b97f4a7c15;
-    constexpr int thirdSubStep = 18000;
-
     const struct
     {
         float probability;
         bool fires;
-    } cases[] = { { 0.0f, false }, { 1.0f, true } };
+    } cases[] = { { 0.0f, false }, { 100.0f, true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.probability);
-        seedRandomDraws (seed);
-        ProcessorHarness harness (Set::mono(), Set::mono(), rate, thirdSubStep);
-        harness.set (kParameter_Probability, c.probability);
-        harness.stop (120.0);
+        for (const std::uint64_t seed : { 0ull, 1ull, 0xffffffffffffffffull, 0x9e3779b97f4a7c15ull })
+        {
+            SCOPED_TRACE (std::to_string (c.probability) + ", seed " + std::to_string (seed));
+            ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, 512);
+            harness.processor.setSeed (seed);
+            harness.set (kParameter_Probability, c.probability);
+            harness.set (kParameter_Stereo, 1.0f);
+            harness.set (kParameter_RateD, 32.0f);
 
-        juce::AudioBuffer<float> buffer (1, thirdSubStep);
-        harness.process (buffer, [] (int, long long) { return 0.5f; });
+            // Two seconds, half with the host playing and half stopped: 32 sub-steps.
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int block = 0; block < 188; ++block)
+            {
+                if (block < 94)
+                    harness.play (block * 512 / 24000.0, 120.0);
+                else
+                    harness.stop (120.0);
+                harness.process (buffer, music);
+            }
 
-        // The dry signal fades out as the mix smoother settles; the wet level shows the voices alone.
-        float loudestWet = 0.0f;
-        for (const auto& level : harness.processor.wetLevelHistory)
-            loudestWet = std::max (loudestWet, level.load());
-        EXPECT_EQ (loudestWet > 0.0f, c.fires);
+            const auto& decisions = harness.processor.getRecentDecisions();
+            ASSERT_GE (harness.processor.getDecisionCount(), 30u);
+            for (std::uint64_t n = 0; n < harness.processor.getDecisionCount() && n < decisions.size(); ++n)
+            {
+                EXPECT_EQ (decisions[n].firesLeft, c.fires);
+                EXPECT_EQ (decisions[n].firesRight, c.fires);
+            }
+        }
     }
 }
 

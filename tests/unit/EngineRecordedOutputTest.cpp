@@ -1,4 +1,3 @@
-#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -17,10 +16,12 @@ using Set = juce::AudioChannelSet;
 // every output sample and of the display state left behind. Any change of a single bit, a signed
 // zero included, changes it.
 //
-// Recorded from the engine whose voices read the stored sample directly. The earlier engine ran
-// a four-point interpolation at a fraction of 0 over it, which differed only where it turned a
-// signed zero or a denormal of the input into +0 (and overflowed for samples beyond 1.4e38); its
-// checksums, with every other part of the engine as it is now, were those recorded before.
+// Recorded from the engine whose random draws belong to the instance and follow the place in the
+// song (each case's seed is the instance's), whose clock finds its place with the block's own
+// pair length at the nearest whole sample, and whose transport start leaves nothing of what played
+// and glided while it stood. Recorded before that from the engine whose voices read
+// the stored sample directly, where the earlier one ran a four-point interpolation at a fraction
+// of 0 over it.
 namespace
 {
 struct Checksum
@@ -89,8 +90,8 @@ struct Case
 
 std::uint64_t render (const Case& c)
 {
-    seedRandomDraws (c.seed);
     ProcessorHarness harness (c.in, c.out, c.sampleRate, c.preparedBlock);
+    harness.processor.setSeed (c.seed);
     for (const auto& [id, value] : c.parameters)
         harness.set (*id, value);
 
@@ -161,9 +162,9 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           {},
           Event::none,
           1,
-          0xe1e41063d924eb4bull },
+          0xcd3c52a67539da4aull },
         { "heavy", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy, Event::none, 2,
-          0x27e872ee351f132ull },
+          0x49eaa56fe69ee775ull },
         { "stereo, odd grid, partial firing",
           stereo,
           stereo,
@@ -184,7 +185,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_DryWetMix, 55.0f } },
           Event::none,
           3,
-          0xa9cd0517b1d00c51ull },
+          0x8e88587e842ae68aull },
         { "fastest grid, sync",
           stereo,
           stereo,
@@ -197,7 +198,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_RateD, 32.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           4,
-          0x45b3220515da092eull },
+          0xa1714de68f547c28ull },
         { "long slices, swing 25",
           stereo,
           stereo,
@@ -214,7 +215,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_Through, 1.0f } },
           Event::none,
           5,
-          0xe3475447b2d616a3ull },
+          0x77c8a79ea986dc94ull },
         { "mono to mono",
           mono,
           mono,
@@ -227,7 +228,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_Probability, 40.0f }, { &kParameter_Through, 1.0f }, { &kParameter_Stereo, 1.0f } },
           Event::none,
           6,
-          0x51d19fc433ab3905ull },
+          0xfefeae6dd9f5559bull },
         { "mono to stereo",
           mono,
           stereo,
@@ -240,13 +241,13 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_Scatter, 100.0f }, { &kParameter_Stereo, 1.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           7,
-          0x7acafb6465ca3298ull },
+          0xf38f77ea54da6918ull },
         { "blocks longer than prepared", stereo, stereo, 48000.0, 256, 700, 3.0, Transport::playing, 120.0, heavy,
-          Event::none, 8, 0x7b5e240c2abad78full },
+          Event::none, 8, 0x26c567dc68fc5165ull },
         { "reset halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::startStopAndJump, 120.0, heavy,
-          Event::resetHalfway, 9, 0xb1c6d1642ffe42f6ull },
+          Event::resetHalfway, 9, 0xf525193f1596c807ull },
         { "prepared again halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy,
-          Event::preparedAgainHalfway, 10, 0x727543cd68fec9f5ull },
+          Event::preparedAgainHalfway, 10, 0xc43fdc4cd9ac7760ull },
     };
 
     for (const auto& c : cases)

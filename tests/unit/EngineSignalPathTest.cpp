@@ -1,4 +1,3 @@
-#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -181,7 +180,7 @@ TEST (EngineSignalPath, LinkedModeFiresBothChannelsAlikeAndStereoModeApart)
             harness.set (kParameter_Probability, 50.0f);
             harness.set (kParameter_Stereo, stereo ? 1.0f : 0.0f);
             harness.set (kParameter_RateD, 32.0f);
-            vandrell::seedRandomDraws (11);
+            harness.processor.setSeed (11);
 
             juce::AudioBuffer<float> buffer (2, blockSize);
             int differing = 0;

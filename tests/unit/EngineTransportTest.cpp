@@ -1,4 +1,3 @@
-#include "engine/RandomSource.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -197,7 +196,7 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
             harness.set (kParameter_Scatter, 100.0f);
             harness.set (kParameter_Through, 1.0f);
             harness.set (kParameter_DryWetMix, 80.0f);
-            vandrell::seedRandomDraws (5);
+            harness.processor.setSeed (5);
 
             const auto channels = c.out.size();
             juce::AudioBuffer<float> buffer (channels, 1000);

@@ -1,6 +1,5 @@
 #include "engine/RandomSource.h"
 #include "engine/Smoothers.h"
-#include "engine/StatefulPRNG.h"
 #include "parameters/ParameterIds.h"
 #include "support/ProcessorHarness.h"
 
@@ -50,7 +49,7 @@ struct Output
 };
 
 // Plays a constant input of 1 from the start of bar 1 through a stereo processor with repeat
-// counts of 2 and no scatter, fully wet, after seeding the C library's rand.
+// counts of 2 and no scatter, fully wet, with the given seed.
 Output play (float swing, bool through, bool stereo, unsigned int seed, long long samples,
              const std::function<float (long long)>& probabilityAt)
 {
@@ -65,7 +64,7 @@ Output play (float swing, bool through, bool stereo, unsigned int seed, long lon
     harness.set (kParameter_Scatter, 0.0f);
     harness.set (kParameter_DryWetMix, 100.0f);
     harness.processor.reset(); // the smoothers start at their targets
-    seedRandomDraws (seed);
+    harness.processor.setSeed (seed);
 
     Output output;
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -142,10 +141,9 @@ TEST (EngineTriggers, SwingSizesEachSubStepsSliceAndThroughGivesWayExactlyToItsV
     }
 }
 
-TEST (EngineTriggers, SubStepsFireAsTheSeededDrawsDecideInTheirDocumentedOrder)
+TEST (EngineTriggers, SubStepsFireAsTheDrawsOfTheirPlaceInTheSongDecide)
 {
-    // Swing 50 %: sub-steps of 4000 samples, slices of 2000. Each block holds at most one
-    // sub-step start, so its pan position is drawn right after its fire decisions.
+    // Swing 50 %: sub-steps of 4000 samples, slices of 2000, from the song's start.
     constexpr int subStepCount = 24;
     constexpr int length = pairLength / 2;
     constexpr float probability = 0.5f;
@@ -155,26 +153,15 @@ TEST (EngineTriggers, SubStepsFireAsTheSeededDrawsDecideInTheirDocumentedOrder)
     {
         SCOPED_TRACE (stereo ? "stereo" : "linked");
 
-        // Per sub-step start: the left (in linked mode the only) fire decision and, if it fires,
-        // its repeat count; in Stereo mode then the right decision and its own count; last the pan.
-        StatefulPRNG leftDecision (0.25f), rightDecision (0.25f), repeats (0.1f), pan (0.15f);
-        seedRandomDraws (seed);
+        // Sub-step n of the song decides with the draws of song index n: the left (in linked mode
+        // the only) fire decision, and in Stereo mode the right one.
+        RandomSource random (seed);
         std::vector<SubStep> left, right;
         for (int n = 0; n < subStepCount; ++n)
         {
-            const auto leftFires = leftDecision.generateValue() <= probability;
-            if (leftFires)
-                repeats.generateValue();
-
-            auto rightFires = leftFires;
-            if (stereo)
-            {
-                rightFires = rightDecision.generateValue() <= probability;
-                if (rightFires)
-                    repeats.generateValue();
-            }
-            pan.generateValue();
-
+            const auto& draws = random.atSongIndex (n);
+            const auto leftFires = draws.fireLeft <= probability;
+            const auto rightFires = stereo ? draws.fireRight <= probability : leftFires;
             left.push_back ({ (long long) n * length, length, length / 2, leftFires });
             right.push_back ({ (long long) n * length, length, length / 2, rightFires });
         }

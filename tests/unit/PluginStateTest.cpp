@@ -60,13 +60,15 @@ struct ChangedProcessor
 TEST (PluginState, NewInstanceWritesTheExactBlob)
 {
     VandrellTemplateAudioProcessor processor;
+    processor.setSeed (18446744073709551615ull);
     juce::MemoryBlock block;
     block.append ("left over", 9);
     processor.getStateInformation (block);
 
     const juce::String expectedText =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-        "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\"><Parameters>"
+        "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\" "
+        "seed=\"18446744073709551615\"><Parameters>"
         "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
         "<PARAM id=\"Probability\" value=\"100.0\"/><PARAM id=\"RateDenominator\" value=\"16.0\"/>"
         "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"0.0\"/>"
@@ -94,6 +96,68 @@ TEST (PluginState, RoundTripRestoresEveryValueAndThePathInANewInstance)
     EXPECT_EQ (readParameterValues (restored.parameters), otherParameterValues());
     EXPECT_EQ (restored.presetManager.getPresetPath(), currentPath);
     EXPECT_EQ (changes.count(), 1);
+}
+
+// The seed belongs to the instance: the host state keeps it exactly, a state without one (as
+// every state before it) or with one that is not a plain decimal number that fits keeps the
+// instance's own, and presets neither hold nor change it.
+TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
+{
+    constexpr std::uint64_t own = 777;
+    const struct
+    {
+        const char* name;
+        juce::String rootAttributes;
+        std::uint64_t expected;
+    } cases[] = {
+        { "a seed", " seed=\"12345678901234567890\"", 12345678901234567890ull },
+        { "zero", " seed=\"0\"", 0 },
+        { "the largest", " seed=\"18446744073709551615\"", 18446744073709551615ull },
+        { "none, as before seeds were saved", "", own },
+        { "empty", " seed=\"\"", own },
+        { "negative", " seed=\"-1\"", own },
+        { "too large", " seed=\"18446744073709551616\"", own },
+        { "not a number", " seed=\"12a\"", own },
+        { "spaces", " seed=\" 5\"", own },
+        { "hexadecimal", " seed=\"0x10\"", own },
+        { "exponent", " seed=\"1e3\"", own },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VandrellTemplateAudioProcessor processor;
+        processor.setSeed (own);
+        restore (processor, blob (document (c.rootAttributes, "<PARAM id=\"Swing\" value=\"30\"/>")));
+        EXPECT_EQ (processor.getSeed(), c.expected);
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("Swing")->load(), 30.0f);
+
+        // Saved from then on.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        VandrellTemplateAudioProcessor next;
+        restore (next, saved);
+        EXPECT_EQ (next.getSeed(), c.expected);
+    }
+
+    const TemporaryHome home;
+    VandrellTemplateAudioProcessor processor;
+    processor.setSeed (own);
+    const auto preset = home.getFolder().getChildFile ("Mine.qp");
+    processor.presetManager.savePreset (preset);
+    ASSERT_TRUE (preset.existsAsFile());
+    EXPECT_FALSE (preset.loadFileAsString().contains ("seed"));
+    processor.setSeed (own + 1);
+    processor.presetManager.loadPreset (preset);
+    EXPECT_EQ (processor.getSeed(), own + 1);
+}
+
+TEST (PluginState, NewInstancesTakeDifferentSeeds)
+{
+    VandrellTemplateAudioProcessor first, second, third;
+    EXPECT_NE (first.getSeed(), second.getSeed());
+    EXPECT_NE (second.getSeed(), third.getSeed());
+    EXPECT_NE (first.getSeed(), third.getSeed());
 }
 
 TEST (PluginState, BlobsThatAreNotAStateOfThisPluginChangeNothing)

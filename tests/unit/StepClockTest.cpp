@@ -208,14 +208,22 @@ TEST (StepClock, RunEqualsSteppingSampleBySample)
             std::vector<std::int32_t> subSteps ((size_t) t.samples), starts ((size_t) t.samples);
             run.run (subSteps.data(), starts.data(), t.samples);
 
+            // A start also tells how many pairs began since the run's first sample.
+            const auto firstPair = stepped.getPairNumber();
             for (size_t i = 0; i < (size_t) t.samples; ++i)
             {
                 const auto previous = stepped.getCurrentSubStep();
+                const auto pairsBegun = stepped.getPairNumber() - firstPair;
                 const auto subStep = stepped.step();
                 ASSERT_EQ (subSteps[i], subStep) << i;
-                ASSERT_EQ (starts[i], subStep != previous ? 1 : 0) << i;
+                ASSERT_EQ (starts[i], subStep != previous ? pairsBegun + 1 : 0) << i;
+                if (starts[i] != 0)
+                {
+                    ASSERT_EQ (run.songIndexOf (starts[i], subSteps[i]), 2 * (firstPair + pairsBegun) + subStep) << i;
+                }
             }
             expectSameState (run, stepped);
+            EXPECT_EQ (run.getPairNumber(), stepped.getPairNumber());
         }
     }
 }
@@ -247,7 +255,9 @@ TEST (StepClock, ResynchronisationContinuesTheSubStepOrTriggersOnItsBoundary)
         { 0.0, { 0, 0 } }, // start of a cycle
         { 3000.0, { 3000, 1 } }, // inside sub-step 0: no trigger until its end
         { 6000.0, { 0, 1 } }, // on the boundary to sub-step 1
-        { 9000.5, { 3000, 0 } }, // inside sub-step 1, the fraction dropped
+        { 9000.4, { 3000, 0 } }, // inside sub-step 1, at the nearest whole sample
+        { 8999.9999999, { 3000, 0 } }, // a hair short of a sample counts as that sample
+        { 5999.9999999, { 0, 1 } }, // and so a hair short of a boundary triggers on it
         { 12000.0, { 0, 0 } }, // start of the cycle's second pair
         { 23999.0, { 1, 0 } }, // last sample of the cycle
         { 24000.0, { 0, 0 } }, // a whole cycle later

@@ -53,6 +53,7 @@ struct ChangedProcessor
     {
         setParameterValues (processor.parameters, otherParameterValues());
         processor.presetManager.setPresetPath (startPath);
+        processor.setSeed (5); // the same in every instance, so that their saved states compare
     }
 
     bool isUnchanged()
@@ -89,6 +90,8 @@ void applyThroughJuce (VandrellTemplateAudioProcessor& processor, const juce::Xm
     processor.parameters.replaceState (juce::ValueTree::fromXml (*document.getChildByName ("Parameters")));
     if (document.hasAttribute ("presetPath"))
         processor.presetManager.setPresetPath (document.getStringAttribute ("presetPath"));
+    if (document.hasAttribute ("seed"))
+        processor.setSeed (std::stoull (document.getStringAttribute ("seed").toStdString()));
 }
 
 std::string bytesOf (const juce::MemoryBlock& block)

@@ -4,13 +4,15 @@
 
 #include "editor/Editor.h"
 #include "engine/PluginProcessor.h"
-#include "engine/RandomSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -106,7 +108,7 @@ juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
     return buffer;
 }
 
-void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOptions& options)
+void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOptions& options, bool reportClamping)
 {
     for (const auto& [id, value] : options.parameterValues)
     {
@@ -125,7 +127,7 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
         const auto range = parameter->getNormalisableRange();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (range.getRange().clipValue (value)));
         const auto used = parameter->convertFrom0to1 (parameter->getValue());
-        if (std::abs (used - value) > 1.0e-4f * range.getRange().getLength())
+        if (reportClamping && std::abs (used - value) > 1.0e-4f * range.getRange().getLength())
         {
             const auto requested = id + "=" + numberText (value);
             std::cerr << "quobble-render: "
@@ -137,18 +139,25 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
     }
 }
 
-juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
-                                 double sampleRate, const RenderOptions& options)
+// Layout, parameters and seed, on the message thread.
+void configure (VandrellTemplateAudioProcessor& processor, int ins, const RenderOptions& options, std::uint64_t seed,
+                bool reportClamping)
 {
-    const auto ins = input.getNumChannels();
-
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ins));
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     if (! processor.setBusesLayout (layout))
         throw RenderError { "the processor refused a " + juce::String (ins) + "-in, 2-out layout" };
 
-    applyParameters (processor, options);
+    applyParameters (processor, options, reportClamping);
+    processor.setSeed (seed);
+}
+
+// Plays the input through a configured processor; any thread may do it.
+juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                 double sampleRate, const RenderOptions& options)
+{
+    const auto ins = input.getNumChannels();
 
     PlayingTransport transport (options.tempo, sampleRate);
     processor.setPlayHead (&transport);
@@ -315,6 +324,41 @@ void writePlot (const juce::File& target, const juce::AudioBuffer<float>& input,
 
     writePng (target, image);
 }
+// Renders with consecutive seeds, as many at once as there are cores. The processors are made,
+// configured and destroyed on this, the message thread; only their processing runs on the others.
+void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
+{
+    const auto firstSeed = options.seed.value_or (VandrellTemplateAudioProcessor().getSeed());
+    const auto atOnce = (int) std::max (1u, std::thread::hardware_concurrency());
+
+    for (int first = 0; first < options.variations; first += atOnce)
+    {
+        const auto count = std::min (atOnce, options.variations - first);
+        std::vector<std::unique_ptr<VandrellTemplateAudioProcessor>> processors;
+        for (int k = 0; k < count; ++k)
+        {
+            processors.push_back (std::make_unique<VandrellTemplateAudioProcessor>());
+            configure (*processors.back(), input.getNumChannels(), options, firstSeed + (std::uint64_t) (first + k),
+                       first + k == 0);
+        }
+
+        std::vector<juce::AudioBuffer<float>> outputs ((size_t) count);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < count; ++k)
+            threads.emplace_back (
+                [&, k] { outputs[(size_t) k] = render (*processors[(size_t) k], input, sampleRate, options); });
+        for (auto& thread : threads)
+            thread.join();
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto file = variationFile (options.output, first + k + 1);
+            writeWav (file, outputs[(size_t) k], sampleRate);
+            std::cout << "rendered " << file.getFullPathName() << " (seed " << processors[(size_t) k]->getSeed()
+                      << ")\n";
+        }
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -340,18 +384,22 @@ int main (int argc, char** argv)
 
     try
     {
-        if (options->seed.has_value())
-            vandrell::seedRandomDraws (*options->seed);
-
         auto sampleRate = options->sampleRate;
         const auto input = options->input == juce::File()
                                ? makeTestSignal (options->seconds, sampleRate, options->tempo)
                                : readInput (options->input, sampleRate);
 
+        if (options->variations > 0)
+        {
+            renderVariations (input, sampleRate, *options);
+            return 0;
+        }
+
         VandrellTemplateAudioProcessor processor;
+        configure (processor, input.getNumChannels(), *options, options->seed.value_or (processor.getSeed()), true);
         const auto output = render (processor, input, sampleRate, *options);
         writeWav (options->output, output, sampleRate);
-        std::cout << "rendered " << options->output.getFullPathName() << "\n";
+        std::cout << "rendered " << options->output.getFullPathName() << " (seed " << processor.getSeed() << ")\n";
 
         if (options->plot != juce::File())
         {

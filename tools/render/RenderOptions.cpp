@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <charconv>
+
 const char* const renderUsage =
     "usage: quobble-render [options] OUTPUT.wav\n"
     "  --input FILE.wav       process this file instead of the built-in test signal\n"
@@ -8,7 +10,10 @@ const char* const renderUsage =
     "  --sample-rate HZ       rate of the built-in signal, 8000 to 384000 (default 48000)\n"
     "  --block N              host block size (default 512)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
-    "  --seed N               make the random choices repeatable\n"
+    "  --seed N               the instance's seed, 0 to 18446744073709551615: the same seed gives\n"
+    "                         the same file on every machine and at every block size\n"
+    "  --variations K         write K renders, OUTPUT-1.wav to OUTPUT-K.wav, with K consecutive\n"
+    "                         seeds from --seed (or from a fresh one), on all cores (K up to 1000)\n"
     "  --plot FILE.png        also draw input and output waveforms\n"
     "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n";
 
@@ -113,10 +118,22 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
         }
         else if (argument == "--seed")
         {
-            if (! number.has_value() || *number < 0.0 || *number != std::floor (*number) || *number > 4294967295.0)
-                error = "--seed needs a whole number from 0 to 4294967295, not '" + value + "'";
+            const auto digits = value.trim().toStdString();
+            std::uint64_t seed = 0;
+            const auto [end, problem] = std::from_chars (digits.data(), digits.data() + digits.size(), seed);
+            if (digits.empty() || problem != std::errc() || end != digits.data() + digits.size())
+                error = "--seed needs a whole number from 0 to 18446744073709551615, not '" + value + "'";
             else
-                options.seed = (unsigned int) *number;
+                options.seed = seed;
+        }
+        else if (argument == "--variations")
+        {
+            if (! number.has_value() || *number < 1.0 || *number > (double) kMostVariations
+                || *number != std::floor (*number))
+                error = "--variations needs a whole number from 1 to " + juce::String (kMostVariations) + ", not '"
+                        + value + "'";
+            else
+                options.variations = (int) *number;
         }
         else if (argument == "--set")
         {
@@ -139,6 +156,14 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
     if (const auto problem = extensionProblem ("the output file", outputPath, ".wav"); problem.isNotEmpty())
         return { {}, problem };
 
+    if (options.variations > 0 && (options.plot != juce::File() || options.editor != juce::File()))
+        return { {}, "--variations writes audio only; leave out --plot and --editor" };
+
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
     return { options, {} };
+}
+
+juce::File variationFile (const juce::File& output, int number)
+{
+    return output.getSiblingFile (output.getFileNameWithoutExtension() + "-" + juce::String (number) + ".wav");
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ struct RenderOptions
     double tempo = 120.0;
     double sampleRate = 48000.0;
     int blockSize = 512;
-    std::optional<unsigned int> seed; // seeds the engine's random draws for a repeatable render
+    std::optional<std::uint64_t> seed; // the instance's seed, for a repeatable render
+    int variations = 0; // more than 0: that many renders with consecutive seeds
     std::vector<std::pair<juce::String, float>> parameterValues;
 };
 
@@ -25,6 +27,12 @@ struct RenderOptions
 // buffers alone would take gigabytes.
 constexpr double kLowestSampleRate = 8000.0;
 constexpr double kHighestSampleRate = 384000.0;
+
+// More renders than anyone would listen to; far beyond it a typing mistake fills the disk.
+constexpr int kMostVariations = 1000;
+
+// The file of variation `number` (from 1) of `output`: name-1.wav for name.wav.
+juce::File variationFile (const juce::File& output, int number);
 
 // Empty when the rate is one the tool renders at, otherwise why not, naming the rate as `what`.
 juce::String sampleRateProblem (const juce::String& what, double sampleRate);
