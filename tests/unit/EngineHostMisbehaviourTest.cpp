@@ -1,18 +1,14 @@
 #include "parameters/ParameterIds.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vandrell;
 using Set = juce::AudioChannelSet;
@@ -162,8 +158,8 @@ TEST (EngineHostMisbehaviour, FiniteInputGivesFiniteOutputAndDisplayInEveryLayou
 }
 
 // Voices that got no memory must not hold the through gate shut: with Through on and Mix at
-// 100 % the input still comes through. Decided in a child process whose address space is held
-// to a little more than it uses, so that the 49 MB voice buffers cannot be mapped.
+// 100 % the input still comes through. Decided in a child process with too little address space
+// left for the 49 MB voice buffers.
 TEST (EngineHostMisbehaviour, VoicesWithoutMemoryLetTheThroughSignalPass)
 {
     constexpr double highRate = 192000.0;
@@ -174,36 +170,23 @@ TEST (EngineHostMisbehaviour, VoicesWithoutMemoryLetTheThroughSignalPass)
     harness.set (kParameter_Through, 1.0f);
     harness.set (kParameter_DryWetMix, 100.0f);
 
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        std::ifstream statm ("/proc/self/statm");
-        double pages = 0.0;
-        statm >> pages;
-        const auto limit = (rlim_t) (pages * (double) sysconf (_SC_PAGESIZE)) + (16u << 20);
-        const rlimit lowered { limit, limit };
-        if (setrlimit (RLIMIT_AS, &lowered) != 0)
-            _exit (10);
-
-        harness.processor.setRateAndBufferSizeDetails (highRate, 512);
-        harness.processor.prepareToPlay (highRate, 512);
-        harness.play (0.0, 120.0);
-        juce::AudioBuffer<float> buffer (2, 512);
-        // Two seconds: many sub-steps fire; the gate's glide has long settled by the last block.
-        for (int block = 0; block < 750; ++block)
-            harness.process (buffer, music);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                if (std::abs (buffer.getSample (ch, i) - music (ch, harness.elapsed - 512 + i)) > 1.0e-4f)
-                    _exit (11);
-        _exit (0);
-    }
-
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no limit, 11: the output is not the input";
+    const auto status = exitStatusWithLittleAddressSpace (
+        [&]
+        {
+            harness.processor.setRateAndBufferSizeDetails (highRate, 512);
+            harness.processor.prepareToPlay (highRate, 512);
+            harness.play (0.0, 120.0);
+            juce::AudioBuffer<float> buffer (2, 512);
+            // Two seconds: many sub-steps fire; the gate's glide has long settled by the last block.
+            for (int block = 0; block < 750; ++block)
+                harness.process (buffer, music);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    if (std::abs (buffer.getSample (ch, i) - music (ch, harness.elapsed - 512 + i)) > 1.0e-4f)
+                        return 11;
+            return 0;
+        });
+    EXPECT_EQ (status, 0) << "10: no limit, 11: the output is not the input";
 }
 
 TEST (EngineHostMisbehaviour, ProbabilityZeroNeverFiresAndFullProbabilityAlwaysDoes)

@@ -1,4 +1,5 @@
 #include "engine/Repeater.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using vandrell::Repeater;
@@ -147,37 +147,24 @@ TEST (Repeater, AVoiceThatCannotPlayStaysIdle)
     }
 }
 
-// Whether the voice's memory could be mapped at all, decided in a child process whose address
-// space is held to a few megabytes more than it already uses.
+// Whether the voice's memory could be mapped at all, decided in a child process with little
+// address space left.
 TEST (Repeater, AVoiceWithoutMemoryStaysIdle)
 {
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        std::ifstream statm ("/proc/self/statm");
-        double pages = 0.0;
-        statm >> pages;
-        const auto used = (rlim_t) (pages * (double) sysconf (_SC_PAGESIZE));
-        const rlimit limit { used + (16u << 20), used + (16u << 20) };
-        if (setrlimit (RLIMIT_AS, &limit) != 0)
-            _exit (10);
-
-        Repeater voice;
-        voice.prepare (192000.0f); // 49 MB: more than the limit leaves
-        if (voice.getCapacity() != 0)
-            _exit (11);
-        voice.start (4800, 2);
-        float input[64] = {}, output[64];
-        std::fill (std::begin (input), std::end (input), 0.5f);
-        const auto active = voice.process (input, output, 64, false);
-        _exit (voice.isActive() || active != 0 || output[10] != 0.0f ? 12 : 0);
-    }
-
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no limit, 11: the memory was mapped, 12: the voice played";
+    const auto status = exitStatusWithLittleAddressSpace (
+        []
+        {
+            Repeater voice;
+            voice.prepare (192000.0f); // 49 MB: more than the limit leaves
+            if (voice.getCapacity() != 0)
+                return 11;
+            voice.start (4800, 2);
+            float input[64] = {}, output[64];
+            std::fill (std::begin (input), std::end (input), 0.5f);
+            const auto active = voice.process (input, output, 64, false);
+            return voice.isActive() || active != 0 || output[10] != 0.0f ? 12 : 0;
+        });
+    EXPECT_EQ (status, 0) << "10: no limit, 11: the memory was mapped, 12: the voice played";
 }
 
 TEST (Repeater, RequestLongerThanCapacityIsCutToSixtyFourSeconds)
