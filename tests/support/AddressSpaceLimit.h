@@ -7,6 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory and touches shadow
+// pages of its own: limits on the address space and counts of page faults mean nothing there.
+constexpr bool addressSpaceIsOurs()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#endif
+    return true;
+}
+
 // Runs `body` in a child process whose address space is held to 16 MB more than it already
 // uses, so that larger mappings fail there, and returns the child's exit status: the body's
 // result, 10 when the limit could not be set, -1 when the child did not exit normally.

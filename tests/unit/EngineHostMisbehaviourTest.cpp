@@ -162,6 +162,8 @@ TEST (EngineHostMisbehaviour, FiniteInputGivesFiniteOutputAndDisplayInEveryLayou
 // left for the 49 MB voice buffers.
 TEST (EngineHostMisbehaviour, VoicesWithoutMemoryLetTheThroughSignalPass)
 {
+    if (! addressSpaceIsOurs())
+        GTEST_SKIP() << "AddressSanitizer owns the address space in this build";
     constexpr double highRate = 192000.0;
     // Prepared first at 8 kHz: the 2 MB voice buffers it gives back on the new preparation leave
     // far less room than one voice at 192 kHz needs.

@@ -151,6 +151,8 @@ TEST (Repeater, AVoiceThatCannotPlayStaysIdle)
 // address space left.
 TEST (Repeater, AVoiceWithoutMemoryStaysIdle)
 {
+    if (! addressSpaceIsOurs())
+        GTEST_SKIP() << "AddressSanitizer owns the address space in this build";
     const auto status = exitStatusWithLittleAddressSpace (
         []
         {
@@ -466,6 +468,8 @@ double residentBytes()
 // touch of memory the system never used can cost tens of microseconds.
 TEST (Repeater, TheFirstCaptureAfterPreparationTouchesNoNewPage)
 {
+    if (! addressSpaceIsOurs())
+        GTEST_SKIP() << "AddressSanitizer owns the address space in this build";
     const auto minorFaults = []
     {
         rusage usage {};
