@@ -122,7 +122,13 @@ TEST (AllocationCounter, SeesHeapAndLockCallsFromTheProgramAndItsLibraries)
               EXPECT_EQ (munmap (p, 2 * size), 0);
           },
           { 0, 0, 0, 5 } },
-        { "a large malloc maps inside the C library", [] { std::free (std::malloc (64 << 20)); }, { 1, 1, 0, 0 } },
+        { "a large malloc maps inside the C library",
+          []
+          {
+              void* volatile p = std::malloc (64 << 20);
+              std::free (p);
+          },
+          { 1, 1, 0, 0 } },
         { "arithmetic only", [] { sink = sink * 3 + 1; }, { 0, 0, 0 } },
     };
 
