@@ -3,7 +3,7 @@
 
 #include "editor/Canvas.h"
 #include "editor/Editor.h"
-#include "editor/PluginEditor.h"
+#include "plugin/PluginEditor.h"
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
 #include "support/TemporaryHome.h"

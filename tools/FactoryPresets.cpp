@@ -3,7 +3,7 @@
 //
 //     quobble_factory_presets resources/presets/Factory
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "editor/Editor.h"
 
 #include "editor/Theme.h"
-#include "engine/PluginProcessor.h"
+#include "engine/DisplayState.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/PreferenceManager.h"
 #include "plugin/ProductIdentity.h"
@@ -82,12 +82,12 @@ int placeColumn (juce::Component& parent, const Column& column, int x, int top)
 }
 } // namespace
 
-Vandrell_Editor::Vandrell_Editor (VandrellTemplateAudioProcessor& owner, Vandrell_EditorInfo& info)
-    : parameters (owner.parameters),
-      preferenceManager (owner.preferenceManager),
-      processor (owner),
+Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo& info)
+    : parameters (model.parameters),
+      preferenceManager (model.preferences),
+      display (model.display),
       editorInfo (info),
-      presetController (*this, owner.presetManager, info.width),
+      presetController (*this, model.presets, info.width),
       rateKnob (parameters, kParameter_RateN, kParameter_RateD),
       swingKnob (parameters, kParameter_Swing),
       swingValueLabel (parameters, kParameter_Swing),
@@ -186,18 +186,18 @@ void Vandrell_Editor::zoom (float change)
 
 void Vandrell_Editor::timerCallback()
 {
-    const auto tempo = processor.currentTempo.load();
+    const auto tempo = display.tempo.load();
     if (tempo != lastTempo)
     {
         lastTempo = tempo;
         tempoLabel.setText (juce::String (tempo, 2) + " BPM", juce::dontSendNotification);
     }
 
-    const auto head = processor.displayHead.load();
+    const auto head = display.head.load();
     for (size_t i = 0; i < (size_t) Vandrell_Canvas::kColumns; ++i)
     {
-        inputLevelSnapshot[i] = processor.inputLevelHistory[i].load();
-        wetLevelSnapshot[i] = processor.wetLevelHistory[i].load();
+        inputLevelSnapshot[i] = display.inputLevels[i].load();
+        wetLevelSnapshot[i] = display.wetLevels[i].load();
     }
     canvas.show (head, inputLevelSnapshot, wetLevelSnapshot);
 }

@@ -2,22 +2,19 @@
 
 #include "editor/Canvas.h"
 #include "editor/DotSwitch.h"
+#include "editor/EditorModel.h"
 #include "editor/Knob.h"
 #include "editor/RatioKnob.h"
+#include "editor/PresetController.h"
 #include "editor/ShapeButton.h"
 #include "editor/ValueLabel.h"
-#include "presets/PresetController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
-class VandrellTemplateAudioProcessor;
-
 namespace vandrell
 {
-class PreferenceManager;
-
 // The window's unscaled size and zoom settings.
 struct Vandrell_EditorInfo
 {
@@ -34,13 +31,13 @@ struct Vandrell_EditorInfo
 };
 
 // Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and
-// feeds the activity display from the processor's display state.
+// feeds the activity display from the engine's display state.
 class Vandrell_Editor : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Timer
 {
 public:
-    Vandrell_Editor (VandrellTemplateAudioProcessor& processor, Vandrell_EditorInfo& info);
+    Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo& info);
     ~Vandrell_Editor() override;
 
     void buttonClicked (juce::Button* button) override;
@@ -51,7 +48,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     PreferenceManager& preferenceManager;
-    VandrellTemplateAudioProcessor& processor;
+    const DisplayState& display;
     Vandrell_EditorInfo& editorInfo;
 
     float lastTempo = 0.0f;

@@ -1,5 +1,5 @@
 #include "plugin/aax/AaxDescription.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

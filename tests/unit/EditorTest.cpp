@@ -1,7 +1,8 @@
 #include "editor/Editor.h"
-#include "editor/PluginEditor.h"
+#include "plugin/PluginEditor.h"
 #include "editor/Theme.h"
-#include "engine/PluginProcessor.h"
+#include "engine/DisplayState.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 #include "support/Display.h"
 #include "support/MouseEvents.h"
@@ -52,6 +53,20 @@ protected:
     }
 
     VandrellTemplateAudioProcessor processor;
+};
+
+// The window's content on a display state the test writes as the engine would.
+struct EditorOnDisplay
+{
+    explicit EditorOnDisplay (VandrellTemplateAudioProcessor& processor)
+        : editor ({ processor.parameters, processor.presetManager, processor.preferenceManager, display }, info)
+    {
+        editor.setBounds (0, 0, info.width, info.height);
+    }
+
+    DisplayState display;
+    Vandrell_EditorInfo info;
+    Vandrell_Editor editor;
 };
 
 enum class Kind
@@ -229,8 +244,8 @@ TEST_F (EditorTest, OnlySwingHasACentreMarkAndDivisionsDrawsOnSteps)
 
 TEST_F (EditorTest, TempoReadoutAppearsOnTheFirstTickAndChangesOnlyWithTheTempo)
 {
-    auto window = openEditor();
-    auto& editor = inner (*window);
+    EditorOnDisplay shown (processor);
+    auto& editor = shown.editor;
     auto& tempo = childAt<juce::Label> (editor, { 28, 291, 66, 20 });
     EXPECT_EQ (tempo.getText(), "");
 
@@ -242,27 +257,27 @@ TEST_F (EditorTest, TempoReadoutAppearsOnTheFirstTickAndChangesOnlyWithTheTempo)
     editor.timerCallback();
     EXPECT_EQ (tempo.getText(), "untouched");
 
-    processor.currentTempo = 97.126f;
+    shown.display.tempo = 97.126f;
     editor.timerCallback();
     EXPECT_EQ (tempo.getText(), "97.13 BPM");
 
-    processor.currentTempo = 1.0f;
+    shown.display.tempo = 1.0f;
     editor.timerCallback();
     EXPECT_EQ (tempo.getText(), "1.00 BPM");
 }
 
 TEST_F (EditorTest, EachTickCopiesTheDisplayStateIntoTheCanvas)
 {
-    auto window = openEditor();
-    auto& editor = inner (*window);
+    EditorOnDisplay shown (processor);
+    auto& editor = shown.editor;
     auto& canvas = childAt<Vandrell_Canvas> (editor, { 28, 60, 561, 140 });
 
     for (size_t i = 0; i < 1120; ++i)
     {
-        processor.inputLevelHistory[i] = (float) i / 1120.0f;
-        processor.wetLevelHistory[i] = 1.0f - (float) i / 1120.0f;
+        shown.display.inputLevels[i] = (float) i / 1120.0f;
+        shown.display.wetLevels[i] = 1.0f - (float) i / 1120.0f;
     }
-    processor.displayHead = 777;
+    shown.display.head = 777;
     EXPECT_EQ (canvas.displayHead, 0);
     EXPECT_EQ (canvas.inputLevelHistory[500], 0.0f);
 
@@ -474,11 +489,11 @@ TEST_F (EditorTest, AtZoom2AKnobTakes800ScreenPixelsForFullTravel)
 
 TEST_F (EditorTest, TicksRepaintNothingWhileTheDisplayStateStandsStill)
 {
-    auto window = openEditor();
-    auto& editor = inner (*window);
-    processor.displayHead = 290;
+    EditorOnDisplay shown (processor);
+    auto& editor = shown.editor;
+    shown.display.head = 290;
     editor.timerCallback(); // the tempo readout appears, the playhead moves
-    const RepaintRecorder recorder (*window);
+    const RepaintRecorder recorder (editor);
 
     // A second of ticks with nothing new from the engine.
     for (int tick = 0; tick < 63; ++tick)
@@ -486,8 +501,8 @@ TEST_F (EditorTest, TicksRepaintNothingWhileTheDisplayStateStandsStill)
     EXPECT_EQ (recorder.requests, 0);
 
     // A moved playhead and one new level repaint a strip of the display, nothing else.
-    processor.displayHead = 300;
-    processor.wetLevelHistory[299] = 0.8f;
+    shown.display.head = 300;
+    shown.display.wetLevels[299] = 0.8f;
     editor.timerCallback();
     EXPECT_GT (recorder.requests, 0);
     const auto canvasBounds = juce::Rectangle<int> (28, 60, 561, 140);

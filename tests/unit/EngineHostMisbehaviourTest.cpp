@@ -49,7 +49,7 @@ std::vector<float> render (int preparedSize, int blockSize, int blocks,
             output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
     }
 
-    for (const auto* history : { &harness.processor.inputLevelHistory, &harness.processor.wetLevelHistory })
+    for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels, &harness.processor.getEngine().getDisplayState().wetLevels })
         for (const auto& level : *history)
             EXPECT_TRUE (std::isfinite (level.load()));
     return output;
@@ -149,7 +149,7 @@ TEST (EngineHostMisbehaviour, FiniteInputGivesFiniteOutputAndDisplayInEveryLayou
                         for (int i = 0; i < 512; ++i)
                             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << ", " << i;
                 }
-                for (const auto* history : { &harness.processor.inputLevelHistory, &harness.processor.wetLevelHistory })
+                for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels, &harness.processor.getEngine().getDisplayState().wetLevels })
                     for (const auto& level : *history)
                         ASSERT_TRUE (std::isfinite (level.load()));
             }
@@ -221,9 +221,9 @@ TEST (EngineHostMisbehaviour, ProbabilityZeroNeverFiresAndFullProbabilityAlwaysD
                 harness.process (buffer, music);
             }
 
-            const auto& decisions = harness.processor.getRecentDecisions();
-            ASSERT_GE (harness.processor.getDecisionCount(), 30u);
-            for (std::uint64_t n = 0; n < harness.processor.getDecisionCount() && n < decisions.size(); ++n)
+            const auto& decisions = harness.processor.getEngine().getRecentDecisions();
+            ASSERT_GE (harness.processor.getEngine().getDecisionCount(), 30u);
+            for (std::uint64_t n = 0; n < harness.processor.getEngine().getDecisionCount() && n < decisions.size(); ++n)
             {
                 EXPECT_EQ (decisions[n].firesLeft, c.fires);
                 EXPECT_EQ (decisions[n].firesRight, c.fires);

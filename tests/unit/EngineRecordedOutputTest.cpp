@@ -130,11 +130,11 @@ std::uint64_t render (const Case& c)
                 sum.add (buffer.getSample (ch, i));
     }
 
-    sum.add ((std::uint32_t) harness.processor.displayHead.load());
-    for (size_t k = 0; k < (size_t) VandrellTemplateAudioProcessor::kDisplayLength; ++k)
+    sum.add ((std::uint32_t) harness.processor.getEngine().getDisplayState().head.load());
+    for (size_t k = 0; k < (size_t) kDisplayLength; ++k)
     {
-        sum.add (harness.processor.inputLevelHistory[k].load());
-        sum.add (harness.processor.wetLevelHistory[k].load());
+        sum.add (harness.processor.getEngine().getDisplayState().inputLevels[k].load());
+        sum.add (harness.processor.getEngine().getDisplayState().wetLevels[k].load());
     }
     return sum.value;
 }

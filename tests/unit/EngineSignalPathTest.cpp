@@ -214,9 +214,9 @@ TEST (EngineSignalPath, LevelsAboveFullScaleShowAsOne)
         for (int block = 0; block < 8; ++block)
             harness.process (buffer, [] (int, long long) { return -4.0f; });
 
-        const auto head = (size_t) harness.processor.displayHead.load();
-        EXPECT_EQ (harness.processor.inputLevelHistory[head].load(), 1.0f);
-        EXPECT_EQ (harness.processor.wetLevelHistory[head].load(), 1.0f);
+        const auto head = (size_t) harness.processor.getEngine().getDisplayState().head.load();
+        EXPECT_EQ (harness.processor.getEngine().getDisplayState().inputLevels[head].load(), 1.0f);
+        EXPECT_EQ (harness.processor.getEngine().getDisplayState().wetLevels[head].load(), 1.0f);
     }
 }
 
@@ -238,7 +238,7 @@ TEST (EngineSignalPath, DisplayHeadFollowsTheHostsPlaceInTheBar)
         juce::AudioBuffer<float> buffer (2, blockSize);
         harness.process (buffer, music);
         // The last sample of the block sits 255 samples past the host's position.
-        EXPECT_NEAR (harness.processor.displayHead.load(), c.head, 1);
+        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(), c.head, 1);
     }
 }
 

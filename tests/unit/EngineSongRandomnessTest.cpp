@@ -79,11 +79,11 @@ Render play (const Song& song)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
                     buffer.setSample (ch, i, music (ch, position + i));
-            const auto before = harness.processor.getDecisionCount();
+            const auto before = harness.processor.getEngine().getDecisionCount();
             harness.process (buffer);
-            for (auto d = before; d < harness.processor.getDecisionCount(); ++d)
+            for (auto d = before; d < harness.processor.getEngine().getDecisionCount(); ++d)
             {
-                render.decisions.push_back (harness.processor.getRecentDecisions()[d % 256]);
+                render.decisions.push_back (harness.processor.getEngine().getRecentDecisions()[d % 256]);
                 render.decisionBlockStarts.push_back (position);
             }
             for (int ch = 0; ch < 2; ++ch)
@@ -245,11 +245,11 @@ TEST (EngineSongRandomness, FiringShareAndRepeatCountsFollowTheSettings)
         for (long long position = 0; seen < 200000; position += 4000)
         {
             harness.play ((double) position * 300.0 / (60.0 * 8000.0), 300.0);
-            const auto before = harness.processor.getDecisionCount();
+            const auto before = harness.processor.getEngine().getDecisionCount();
             harness.process (buffer);
-            for (auto d = before; d < harness.processor.getDecisionCount(); ++d)
+            for (auto d = before; d < harness.processor.getEngine().getDecisionCount(); ++d)
             {
-                const auto& decision = harness.processor.getRecentDecisions()[d % 256];
+                const auto& decision = harness.processor.getEngine().getRecentDecisions()[d % 256];
                 fired += (decision.firesLeft ? 1u : 0u) + (decision.firesRight ? 1u : 0u);
                 seen += 2;
                 for (const auto& [fires, count] : { std::pair { decision.firesLeft, decision.countLeft },

@@ -150,17 +150,17 @@ TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
         }
-        const auto tempo = harness.processor.currentTempo.load();
+        const auto tempo = harness.processor.getEngine().getDisplayState().tempo.load();
         EXPECT_GE (tempo, 1.0f);
         EXPECT_TRUE (std::isfinite (tempo));
-        const auto head = harness.processor.displayHead.load();
+        const auto head = harness.processor.getEngine().getDisplayState().head.load();
         EXPECT_GE (head, 0);
-        EXPECT_LT (head, VandrellTemplateAudioProcessor::kDisplayLength);
+        EXPECT_LT (head, kDisplayLength);
 
         // Back to an ordinary host: the display moves on from where the bar is.
         harness.play (2.0, 120.0);
         harness.process (buffer, [] (int, long long) { return 0.0f; });
-        EXPECT_NEAR (harness.processor.displayHead.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
+        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
     }
 }
 
@@ -213,9 +213,9 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
                     output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 1000);
             }
             outputs.push_back (output);
-            heads.push_back (harness.processor.displayHead.load());
+            heads.push_back (harness.processor.getEngine().getDisplayState().head.load());
             std::vector<float> history;
-            for (const auto& level : harness.processor.wetLevelHistory)
+            for (const auto& level : harness.processor.getEngine().getDisplayState().wetLevels)
                 history.push_back (level.load());
             histories.push_back (history);
         }

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "editor/Knob.h"
 #include "editor/RatioKnob.h"
 #include "editor/Theme.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 #include "support/MouseEvents.h"
 #include "support/ParameterRecorder.h"

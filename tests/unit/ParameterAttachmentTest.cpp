@@ -1,5 +1,5 @@
 #include "editor/ParameterAttachment.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 #include "support/MessagePump.h"
 #include "support/ParameterRecorder.h"

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetFormat.h"
 #include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"

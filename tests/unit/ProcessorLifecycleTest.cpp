@@ -1,5 +1,7 @@
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+#include "parameters/ParameterIds.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
 #include "support/TestPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -137,43 +139,49 @@ TEST (ProcessorLifecycle, ReleaseKeepsBuffersAndProcessingWorks)
 
 TEST (ProcessorLifecycle, ResetClearsTheLevelHistories)
 {
-    VandrellTemplateAudioProcessor processor;
-    processor.inputLevelHistory[10].store (0.5f);
-    processor.wetLevelHistory[1119].store (0.25f);
-    processor.displayHead.store (77);
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), 48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 20; ++block)
+        harness.process (buffer, [] (int, long long) { return 0.5f; });
 
-    processor.reset();
+    const auto& display = harness.processor.getEngine().getDisplayState();
+    const auto head = display.head.load();
+    ASSERT_GT (display.inputLevels[(size_t) head].load(), 0.0f);
+    ASSERT_GT (display.wetLevels[(size_t) head].load(), 0.0f);
 
-    for (int i = 0; i < VandrellTemplateAudioProcessor::kDisplayLength; ++i)
+    harness.processor.reset();
+
+    for (size_t i = 0; i < (size_t) vandrell::kDisplayLength; ++i)
     {
-        ASSERT_EQ (processor.inputLevelHistory[(size_t) i].load(), 0.0f);
-        ASSERT_EQ (processor.wetLevelHistory[(size_t) i].load(), 0.0f);
+        ASSERT_EQ (display.inputLevels[i].load(), 0.0f) << i;
+        ASSERT_EQ (display.wetLevels[i].load(), 0.0f) << i;
     }
-    EXPECT_EQ (processor.displayHead.load(), 77);
+    EXPECT_EQ (display.head.load(), head);
 }
 
 TEST (ProcessorLifecycle, FlushesDenormalsDuringTheBlockAndRestoresTheModeAfter)
 {
-    VandrellTemplateAudioProcessor processor;
-    TestPlayHead playHead;
-    unsigned int modeDuringBlock = 0;
-    playHead.onQuery = [&] { modeDuringBlock = _mm_getcsr(); };
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, 128);
+    // Through passes the input at unity: only a flushing multiply turns a denormal input into 0.
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), 48000.0, 128);
+    harness.set (vandrell::kParameter_Through, 1.0f);
+    harness.set (vandrell::kParameter_Probability, 0.0f);
+    harness.set (vandrell::kParameter_DryWetMix, 100.0f);
+    harness.processor.reset(); // the smoothers start at their targets
 
     const auto before = _mm_getcsr();
     _mm_setcsr (before & ~flushAndDenormalsAreZero);
     const auto modeBefore = _mm_getcsr();
 
+    constexpr float denormal = 1.0e-40f;
     juce::AudioBuffer<float> buffer (2, 128);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    harness.process (buffer, [] (int, long long) { return denormal; });
 
     const auto modeAfter = _mm_getcsr();
     _mm_setcsr (before);
 
-    EXPECT_EQ (modeDuringBlock & flushAndDenormalsAreZero, flushAndDenormalsAreZero);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << ch << ", " << i;
     EXPECT_EQ (modeAfter, modeBefore);
 }
 
@@ -239,6 +247,6 @@ TEST (ProcessorTempo, CurrentTempoFollowsTheHostAndIsAtLeastOne)
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
-        EXPECT_FLOAT_EQ (processor.currentTempo.load(), c.expected);
+        EXPECT_FLOAT_EQ (processor.getEngine().getDisplayState().tempo.load(), c.expected);
     }
 }

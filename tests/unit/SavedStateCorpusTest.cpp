@@ -1,6 +1,6 @@
 // Every saved state and preset of the fuzzing corpus, damaged ones included, must come back
 // unchanged after the plug-in saves it again: the fuzzers only find such inputs, these tests replay them.
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
 #include "support/TemporaryHome.h"
 

@@ -3,7 +3,7 @@
 #include "editor/TextButton.h"
 #include "editor/Theme.h"
 #include "editor/ValueLabel.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"

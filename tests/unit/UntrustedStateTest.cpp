@@ -1,6 +1,6 @@
 // Host states and preset files come from damaged projects and from other machines: what they hold
 // must never take the host down, and what the plug-in wrote itself must come back exactly.
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetFormat.h"
 #include "support/BadAttributeValues.h"
 #include "support/ParameterValues.h"

@@ -3,7 +3,7 @@
 #include "RenderOptions.h"
 
 #include "editor/Editor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,13 +1,14 @@
-#include "editor/PluginEditor.h"
+#include "plugin/PluginEditor.h"
 
 #include "editor/Theme.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "parameters/PreferenceManager.h"
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       editorInfo { this },
-      editor (owner, editorInfo)
+      editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState() },
+              editorInfo)
 {
     editor.setBounds (0, 0, editorInfo.width, editorInfo.height);
     addAndMakeVisible (editor);

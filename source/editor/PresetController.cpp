@@ -1,4 +1,4 @@
-#include "presets/PresetController.h"
+#include "editor/PresetController.h"
 
 #include "editor/Theme.h"
 #include "presets/PresetFormat.h"

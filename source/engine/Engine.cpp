@@ -1,24 +1,17 @@
-#include "engine/PluginProcessor.h"
+#include "engine/Engine.h"
 
-#include "editor/PluginEditor.h"
+#include "engine/DenormalsOff.h"
 #include "engine/MusicalTime.h"
 #include "engine/RunScan.h"
 #include "engine/ScatterPan.h"
-#include "parameters/ParameterFactory.h"
-#include "parameters/ParameterIds.h"
-#include "parameters/StateFormat.h"
-#include "plugin/ProductIdentity.h"
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
-using namespace vandrell;
-
+namespace vandrell
+{
 namespace
 {
-bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
-
 // The engine's signals add a few of these at a time (voices, through, channels): held this far
 // below the float range, some 600 dB above full scale, no sum can overflow.
 constexpr float kLargestInput = 0x1p100f;
@@ -31,21 +24,7 @@ void copyFinite (const float* source, std::size_t n, float* destination)
         destination[i] = std::isfinite (source[i]) ? std::clamp (source[i], -kLargestInput, kLargestInput) : 0.0f;
 }
 
-// A seed from the system's entropy source, so that new instances differ from each other and from
-// one launch to the next.
-std::uint64_t freshSeed()
-{
-    try
-    {
-        std::random_device device;
-        return ((std::uint64_t) device() << 32) ^ (std::uint64_t) device();
-    }
-    catch (...)
-    {
-        // No entropy source: the clock and this call's address still differ between instances.
-        return (std::uint64_t) juce::Time::getHighResolutionTicks() ^ (std::uint64_t) (std::uintptr_t) &freshSeed;
-    }
-}
+float displayTempo (double tempo) { return std::max (1.0f, (float) tempo); }
 
 // At 0 % nothing fires, not even on a draw of exactly 0.
 bool fires (float draw, float probability) { return draw <= probability && probability > 0.0f; }
@@ -71,70 +50,28 @@ int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
 }
 } // namespace
 
-VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr),
-      presetManager (parameters),
-      seed (freshSeed())
+Engine::Engine (std::uint64_t initialSeed) : seed (initialSeed) { random.setSeed (initialSeed); }
+
+std::array<Repeater*, 4> Engine::voices() { return { &voiceLeftA, &voiceRightA, &voiceLeftB, &voiceRightB }; }
+
+void Engine::prepare (float sampleRate, int maximumBlockSize)
 {
-    random.setSeed (seed.load());
-    addPluginParameters (parameters);
-
-    raw.rateNumerator = parameters.getRawParameterValue (kParameter_RateN);
-    raw.rateDenominator = parameters.getRawParameterValue (kParameter_RateD);
-    raw.swing = parameters.getRawParameterValue (kParameter_Swing);
-    raw.probability = parameters.getRawParameterValue (kParameter_Probability);
-    raw.through = parameters.getRawParameterValue (kParameter_Through);
-    raw.divisions = parameters.getRawParameterValue (kParameter_Divisions);
-    raw.sync = parameters.getRawParameterValue (kParameter_Sync);
-    raw.stereo = parameters.getRawParameterValue (kParameter_Stereo);
-    raw.scatter = parameters.getRawParameterValue (kParameter_Scatter);
-    raw.mix = parameters.getRawParameterValue (kParameter_DryWetMix);
-
-    displayHead.store (0);
-    for (int i = 0; i < kDisplayLength; ++i)
-    {
-        inputLevelHistory[(size_t) i].store (0.0f);
-        wetLevelHistory[(size_t) i].store (0.0f);
-    }
-}
-
-VandrellTemplateAudioProcessor::~VandrellTemplateAudioProcessor() = default;
-
-const juce::String VandrellTemplateAudioProcessor::getName() const { return kProductName; }
-
-std::array<Repeater*, 4> VandrellTemplateAudioProcessor::voices()
-{
-    return { &voiceLeftA, &voiceRightA, &voiceLeftB, &voiceRightB };
-}
-
-void VandrellTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    const auto fs = (float) sampleRate;
-
-    work.allocate (maximumExpectedSamplesPerBlock);
+    work.allocate (maximumBlockSize);
     for (auto* voice : voices())
-        voice->prepare (fs);
+        voice->prepare (sampleRate);
 
-    stepClock.prepare (fs);
-    inputLevelFollower.prepare (fs);
-    wetLevelFollower.prepare (fs);
-    barPhase.prepare (fs);
+    stepClock.prepare (sampleRate);
+    inputLevelFollower.prepare (sampleRate);
+    wetLevelFollower.prepare (sampleRate);
+    barPhase.prepare (sampleRate);
 
     for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-        smoother->prepare (fs);
-    scatterSmoother.prepare (fs);
-    mixSmoother.prepare (fs);
+        smoother->prepare (sampleRate);
+    scatterSmoother.prepare (sampleRate);
+    mixSmoother.prepare (sampleRate);
 }
 
-void VandrellTemplateAudioProcessor::releaseResources()
-{
-    // Buffers stay until the next preparation or destruction.
-}
-
-void VandrellTemplateAudioProcessor::reset()
+void Engine::reset()
 {
     for (auto* voice : voices())
         voice->clear();
@@ -146,101 +83,59 @@ void VandrellTemplateAudioProcessor::reset()
 
     inputLevelFollower.clear();
     wetLevelFollower.clear();
-
-    // Each level stands alone for the editor, which may see a mix of old and new ones anyway: plain
-    // stores, without the fence of each ordered one, which would make these 2240 stores the
-    // largest cost of reset().
-    for (int i = 0; i < kDisplayLength; ++i)
-    {
-        inputLevelHistory[(size_t) i].store (0.0f, std::memory_order_relaxed);
-        wetLevelHistory[(size_t) i].store (0.0f, std::memory_order_relaxed);
-    }
+    display.clearLevels();
 }
 
-HostPosition VandrellTemplateAudioProcessor::readHostPosition()
+void Engine::process (const AudioChannels& audio, const EngineParameters& values,
+                      const std::optional<HostPosition>& position)
 {
-    HostPosition position;
+    const DenormalsOff denormalsOff;
 
-    if (auto* hostPlayHead = getPlayHead())
-    {
-        if (const auto info = hostPlayHead->getPosition())
-        {
-            // Non-finite values count as not supplied: they must never reach an integer conversion.
-            // Nor may a tempo beyond the float range, which the engine keeps as a float.
-            if (const auto bpm = info->getBpm(); isUsable (bpm) && std::isfinite ((float) *bpm))
-                position.tempo = *bpm;
-            if (const auto ppq = info->getPpqPosition(); isUsable (ppq))
-            {
-                position.quarterNotes = *ppq;
-                position.hasMusicalPosition = true;
-            }
-            position.playing = info->getIsPlaying();
-            currentTempo.store (juce::jmax (1.0f, (float) position.tempo));
-            return position;
-        }
-    }
-
-    // LV2 hosts send the transport only when it changes (and JUCE's wrapper then reports nothing
-    // for the blocks between): a song that was playing plays on at the tempo it had.
-    if (wasPlaying && drawsFollowSong)
-    {
-        position.tempo = (double) currentTempo.load (std::memory_order_relaxed);
-        position.playing = true;
-        return position;
-    }
-
-    currentTempo.store (juce::jmax (1.0f, (float) position.tempo));
-    return position;
-}
-
-EngineParameters VandrellTemplateAudioProcessor::readParameters() const
-{
-    EngineParameters values;
-    values.rateNumerator = (int) raw.rateNumerator->load();
-    values.rateDenominator = (int) raw.rateDenominator->load();
-    values.swing = raw.swing->load() * 0.01f;
-    values.probability = raw.probability->load() * 0.01f;
-    values.through = raw.through->load() != 0.0f;
-    values.divisions = (int) raw.divisions->load();
-    values.sync = raw.sync->load() != 0.0f;
-    values.stereo = raw.stereo->load() != 0.0f;
-    values.scatter = raw.scatter->load() * 0.01f;
-    values.mix = raw.mix->load() * 0.01f;
-    return values;
-}
-
-void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-    const auto ins = getTotalNumInputChannels();
-    const auto outs = getTotalNumOutputChannels();
-
-    for (int channel = ins; channel < outs; ++channel)
-        buffer.clear (channel, 0, numSamples);
+    for (int channel = audio.inputs; channel < audio.outputs; ++channel)
+        std::fill_n (audio.channels[channel], audio.numSamples, 0.0f);
 
     if (work.size == 0)
         return;
 
-    const auto position = readHostPosition();
-    const auto values = readParameters();
+    const auto placed = placeTransport (position);
     if (const auto newSeed = seed.load (std::memory_order_relaxed); newSeed != random.getSeed())
         random.setSeed (newSeed);
 
     // The host position belongs to the block's first sample: the clock is resynchronised once
     // and then runs on through every piece of the block.
     // The clock finds its place in the song with this block's pair length, not the last one's.
-    stepClock.setBlockTiming (currentTempo.load (std::memory_order_relaxed),
+    stepClock.setBlockTiming (display.tempo.load (std::memory_order_relaxed),
                               (float) values.rateNumerator / (float) values.rateDenominator, values.swing);
-    handleTransport (position, numSamples);
+    handleTransport (placed, audio.numSamples);
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    for (int start = 0; start < numSamples; start += work.size)
-        processChunk (buffer, start, juce::jmin (work.size, numSamples - start), values);
+    for (int start = 0; start < audio.numSamples; start += work.size)
+        processChunk (audio, start, std::min (work.size, audio.numSamples - start), values);
 }
 
-void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& position, int numSamples)
+HostPosition Engine::placeTransport (const std::optional<HostPosition>& reported)
+{
+    if (reported.has_value())
+    {
+        display.tempo.store (displayTempo (reported->tempo));
+        return *reported;
+    }
+
+    // LV2 hosts send the transport only when it changes (and JUCE's wrapper then reports nothing
+    // for the blocks between): a song that was playing plays on at the tempo it had.
+    HostPosition position;
+    if (wasPlaying && drawsFollowSong)
+    {
+        position.tempo = (double) display.tempo.load (std::memory_order_relaxed);
+        position.playing = true;
+        return position;
+    }
+
+    display.tempo.store (displayTempo (position.tempo));
+    return position;
+}
+
+void Engine::handleTransport (const HostPosition& position, int numSamples)
 {
     if (! position.playing)
     {
@@ -280,19 +175,16 @@ void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& positi
     countedQuarterNotes = quarterNotes + (double) numSamples * tempo / (60.0 * (double) stepClock.getSampleRate());
 }
 
-void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                                   const EngineParameters& values)
+void Engine::processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values)
 {
-    const auto ins = getTotalNumInputChannels();
-    const auto outs = getTotalNumOutputChannels();
-    const auto stereoOut = outs > 1;
+    const auto stereoOut = audio.outputs > 1;
     const auto n = (size_t) numSamples;
-    const auto tempo = currentTempo.load (std::memory_order_relaxed);
+    const auto tempo = display.tempo.load (std::memory_order_relaxed);
     const auto ratio = (float) values.rateNumerator / (float) values.rateDenominator;
 
-    copyFinite (buffer.getReadPointer (0, startSample), n, work.inputLeft.get());
-    if (ins > 1)
-        copyFinite (buffer.getReadPointer (1, startSample), n, work.inputRight.get());
+    copyFinite (audio.channels[0] + startSample, n, work.inputLeft.get());
+    if (audio.inputs > 1)
+        copyFinite (audio.channels[1] + startSample, n, work.inputRight.get());
     else if (stereoOut)
         std::copy_n (work.inputLeft.get(), n, work.inputRight.get());
 
@@ -312,16 +204,15 @@ void VandrellTemplateAudioProcessor::processChunk (juce::AudioBuffer<float>& buf
     barPhase.fill (work.barPhaseBuffer.get(), numSamples, tempo);
     followLevels (numSamples, stereoOut);
     writeLevelDisplay (work.barPhaseBuffer.get(), work.inputLevelBuffer.get(), work.wetLevelBuffer.get(), numSamples,
-                       displayHead, inputLevelHistory.data(), wetLevelHistory.data());
+                       display.head, display.inputLevels.data(), display.wetLevels.data());
 
     mixDryAndWet (numSamples, stereoOut);
 
-    std::copy_n (work.outputLeft.get(), n, buffer.getWritePointer (0, startSample));
+    std::copy_n (work.outputLeft.get(), n, audio.channels[0] + startSample);
     if (stereoOut)
-        std::copy_n (work.outputRight.get(), n, buffer.getWritePointer (1, startSample));
+        std::copy_n (work.outputRight.get(), n, audio.channels[1] + startSample);
 }
-
-void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EngineParameters& values, float tempo,
+void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo,
                                                 float ratio, bool stereoOut)
 {
     const RepeatCount repeatCount (values.divisions);
@@ -350,7 +241,7 @@ void VandrellTemplateAudioProcessor::runVoices (int numSamples, const EnginePara
     }
 }
 
-void VandrellTemplateAudioProcessor::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
+void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
                                                  const float* input, float* wet, float* gate, int start, int end)
 {
     const auto n = end - start;
@@ -363,7 +254,7 @@ void VandrellTemplateAudioProcessor::runChannel (Repeater& voiceA, Repeater& voi
     std::fill_n (gate + start + busy, n - busy, 1.0f);
 }
 
-float VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
+float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
                                                       const RepeatCount& repeatCount, const EngineParameters& values)
 {
     SubStepDecision decision;
@@ -402,7 +293,7 @@ float VandrellTemplateAudioProcessor::decideTriggers (std::int32_t subStep, std:
     return decision.pan;
 }
 
-void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
+void Engine::applyScatter (int numSamples)
 {
     const auto* triggers = work.triggerBuffer.get();
     const auto* __restrict scatter = work.scatterBuffer.get();
@@ -430,7 +321,7 @@ void VandrellTemplateAudioProcessor::applyScatter (int numSamples)
     scatterPan (pan, wetLeft, wetRight, numSamples);
 }
 
-void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOut)
+void Engine::applyThrough (int numSamples, bool stereoOut)
 {
     gateLeftSmoother.process (work.gateLeftBuffer.get(), numSamples);
     for (int i = 0; i < numSamples; ++i)
@@ -444,7 +335,7 @@ void VandrellTemplateAudioProcessor::applyThrough (int numSamples, bool stereoOu
         work.wetRight[(size_t) i] += work.inputRight[(size_t) i] * work.gateRightBuffer[(size_t) i];
 }
 
-void VandrellTemplateAudioProcessor::followLevels (int numSamples, bool stereoOut)
+void Engine::followLevels (int numSamples, bool stereoOut)
 {
     auto* inputLevels = work.inputLevelBuffer.get();
     auto* wetLevels = work.wetLevelBuffer.get();
@@ -466,7 +357,7 @@ void VandrellTemplateAudioProcessor::followLevels (int numSamples, bool stereoOu
     LevelFollower::process (inputLevelFollower, inputLevels, wetLevelFollower, wetLevels, numSamples);
 }
 
-void VandrellTemplateAudioProcessor::mixDryAndWet (int numSamples, bool stereoOut)
+void Engine::mixDryAndWet (int numSamples, bool stereoOut)
 {
     const auto* mix = work.mixBuffer.get();
 
@@ -486,58 +377,4 @@ void VandrellTemplateAudioProcessor::mixDryAndWet (int numSamples, bool stereoOu
     }
 }
 
-double VandrellTemplateAudioProcessor::getTailLengthSeconds() const { return 300.0; }
-bool VandrellTemplateAudioProcessor::acceptsMidi() const { return false; }
-bool VandrellTemplateAudioProcessor::producesMidi() const { return false; }
-bool VandrellTemplateAudioProcessor::isMidiEffect() const { return false; }
-
-juce::AudioProcessorEditor* VandrellTemplateAudioProcessor::createEditor()
-{
-    return new VandrellTemplateAudioProcessorEditor (*this);
-}
-
-bool VandrellTemplateAudioProcessor::hasEditor() const { return true; }
-int VandrellTemplateAudioProcessor::getNumPrograms() { return 1; }
-int VandrellTemplateAudioProcessor::getCurrentProgram() { return 0; }
-void VandrellTemplateAudioProcessor::setCurrentProgram (int) {}
-
-const juce::String VandrellTemplateAudioProcessor::getProgramName (int index)
-{
-    // VST3 validators reject a program list whose only entry has no name.
-    return index == 0 ? juce::String ("Default") : juce::String();
-}
-
-void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData);
-}
-
-void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto state = readHostState (data, sizeInBytes);
-    if (! state.has_value())
-        return;
-
-    if (state->parameterTree.isValid())
-        replaceParameterState (parameters, state->parameterTree);
-
-    if (isAbsolutePathOnThisPlatform (state->presetPath))
-        presetManager.setPresetPath (state->presetPath);
-
-    if (state->seed.has_value())
-        setSeed (*state->seed);
-}
-
-bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-    const auto mono = juce::AudioChannelSet::mono();
-    const auto stereo = juce::AudioChannelSet::stereo();
-
-    return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VandrellTemplateAudioProcessor(); }
+} // namespace vandrell

@@ -1,0 +1,18 @@
+# Fails when a file of the engine (ENGINE_DIR) includes JUCE or another folder of source/; writes
+# STAMP when every include is the engine's own or the standard library's.
+file(GLOB files "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp")
+set(offences "")
+foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+        if(line MATCHES "<juce" OR (line MATCHES "\"" AND NOT line MATCHES "\"engine/"))
+            get_filename_component(name "${file}" NAME)
+            string(STRIP "${line}" line)
+            string(APPEND offences "\n  ${name}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(offences)
+    message(FATAL_ERROR "The engine includes only itself and the standard library:${offences}")
+endif()
+file(TOUCH "${STAMP}")

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/LevelDisplay.h"
+
+#include <array>
+#include <atomic>
+
+namespace vandrell
+{
+// What the window shows of the engine: written by the audio thread, read by the editor's timer.
+struct DisplayState
+{
+    DisplayState() { clearLevels(); }
+
+    // Each level stands alone for the editor, which may see a mix of old and new ones anyway: plain
+    // stores, without the fence of each ordered one, which would make these 2240 stores the largest
+    // cost of a reset.
+    void clearLevels()
+    {
+        for (size_t i = 0; i < (size_t) kDisplayLength; ++i)
+        {
+            inputLevels[i].store (0.0f, std::memory_order_relaxed);
+            wetLevels[i].store (0.0f, std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<float> tempo { 120.0f }; // beats per minute, at least 1
+    std::atomic<int> head { 0 };
+    std::array<std::atomic<float>, kDisplayLength> inputLevels;
+    std::array<std::atomic<float>, kDisplayLength> wetLevels;
+};
+} // namespace vandrell

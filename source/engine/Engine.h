@@ -1,0 +1,134 @@
+#pragma once
+
+// The engine: everything that runs per sample, from the host's block to the output and the
+// display state. This folder is plain C++: it includes no JUCE header and no other folder of
+// source/, and its library links nothing of JUCE (the build gives it no JUCE include path), so
+// that it is tested and benchmarked on its own. The plug-in's processor only adapts it to the host.
+
+#include "engine/BarPhase.h"
+#include "engine/DisplayState.h"
+#include "engine/LevelFollower.h"
+#include "engine/RandomSource.h"
+#include "engine/RepeatCount.h"
+#include "engine/Repeater.h"
+#include "engine/Smoothers.h"
+#include "engine/StepClock.h"
+#include "engine/WorkBuffers.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace vandrell
+{
+// Where the host's transport stands at the start of a block.
+struct HostPosition
+{
+    double tempo = 120.0; // beats per minute, as the host reports it; finite
+    double quarterNotes = 0.0; // musical position
+    bool hasMusicalPosition = false; // the host gave a usable quarterNotes
+    bool playing = false;
+};
+
+// What one sub-step decided.
+struct SubStepDecision
+{
+    std::int64_t songIndex = -1; // two per pair from the song's start; -1 without a musical position
+    bool firesLeft = false; // both channels when linked
+    bool firesRight = false; // in stereo mode
+    int countLeft = 0; // repeats of a channel that fired
+    int countRight = 0;
+    float pan = 0.0f; // -1..1, before Scatter scales it
+};
+
+// The ten parameters as the engine uses them, read once per block.
+struct EngineParameters
+{
+    int rateNumerator = 1;
+    int rateDenominator = 16;
+    float swing = 0.5f; // fraction
+    float probability = 1.0f; // fraction
+    bool through = false;
+    int divisions = 8;
+    bool sync = false;
+    bool stereo = false;
+    float scatter = 0.0f; // fraction
+    float mix = 1.0f; // fraction
+};
+
+// One block's audio, processed in place: the first `inputs` channels carry the input, the first
+// `outputs` take the output. One input or two; one output or two, never fewer than inputs.
+struct AudioChannels
+{
+    float* const* channels = nullptr;
+    int inputs = 0;
+    int outputs = 0;
+    int numSamples = 0;
+};
+
+class Engine
+{
+public:
+    explicit Engine (std::uint64_t seed);
+
+    // Allocates; not on the audio thread. A block longer than the maximum is processed in pieces.
+    void prepare (float sampleRate, int maximumBlockSize);
+
+    // Forgets what plays and glides, keeping the preparation.
+    void reset();
+
+    // `position` is empty for a block the host said nothing about.
+    void process (const AudioChannels& audio, const EngineParameters& values,
+                  const std::optional<HostPosition>& position);
+
+    // The random seed. Safe to call from any thread: the engine takes a new seed at the start of
+    // its next block.
+    std::uint64_t getSeed() const { return seed.load (std::memory_order_relaxed); }
+    void setSeed (std::uint64_t newSeed) { seed.store (newSeed, std::memory_order_relaxed); }
+
+    // The last decisions of the sub-steps, for inspection on the audio thread or while no block
+    // runs: decision n (counted from 0 since construction) is at n % kDecisionHistory.
+    static constexpr int kDecisionHistory = 256;
+    const std::array<SubStepDecision, kDecisionHistory>& getRecentDecisions() const { return recentDecisions; }
+    std::uint64_t getDecisionCount() const { return decisionCount; }
+
+    const DisplayState& getDisplayState() const { return display; }
+
+private:
+    HostPosition placeTransport (const std::optional<HostPosition>& reported);
+    void handleTransport (const HostPosition& position, int numSamples);
+    void processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values);
+    void runVoices (int numSamples, const EngineParameters& values, float tempo, float ratio, bool stereoOut);
+    static void runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
+                            float* gate, int start, int end);
+    // Decides and starts the voices of a sub-step that begins; returns its scatter position.
+    float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
+                          const RepeatCount& repeatCount, const EngineParameters& values);
+    void applyScatter (int numSamples);
+    void applyThrough (int numSamples, bool stereoOut);
+    void followLevels (int numSamples, bool stereoOut);
+    void mixDryAndWet (int numSamples, bool stereoOut);
+    std::array<Repeater*, 4> voices();
+
+    WorkBuffers work;
+    DisplayState display;
+
+    float panTarget = 0.0f;
+    LevelFollower inputLevelFollower, wetLevelFollower;
+    TwoPoleSmoother panSmoother, gateLeftSmoother, gateRightSmoother;
+    OnePoleSmoother scatterSmoother, mixSmoother;
+    Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
+    std::atomic<std::uint64_t> seed;
+    RandomSource random;
+    // The host plays and gives a musical position: draws follow the place in the song.
+    bool drawsFollowSong = false;
+    // Where the song will be at the next block, counted on from the host's last placing of it.
+    double countedQuarterNotes = 0.0;
+    std::array<SubStepDecision, kDecisionHistory> recentDecisions {};
+    std::uint64_t decisionCount = 0;
+    StepClock stepClock;
+    BarPhase barPhase;
+    bool wasPlaying = false;
+};
+} // namespace vandrell

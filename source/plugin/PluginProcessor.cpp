@@ -1,0 +1,174 @@
+#include "plugin/PluginProcessor.h"
+
+#include "parameters/ParameterFactory.h"
+#include "parameters/ParameterIds.h"
+#include "parameters/StateFormat.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/ProductIdentity.h"
+
+#include <cmath>
+#include <random>
+
+using namespace vandrell;
+
+namespace
+{
+bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
+
+// A seed from the system's entropy source, so that new instances differ from each other and from
+// one launch to the next.
+std::uint64_t freshSeed()
+{
+    try
+    {
+        std::random_device device;
+        return ((std::uint64_t) device() << 32) ^ (std::uint64_t) device();
+    }
+    catch (...)
+    {
+        // No entropy source: the clock and this call's address still differ between instances.
+        return (std::uint64_t) juce::Time::getHighResolutionTicks() ^ (std::uint64_t) (std::uintptr_t) &freshSeed;
+    }
+}
+} // namespace
+
+VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr),
+      presetManager (parameters),
+      engine (freshSeed())
+{
+    addPluginParameters (parameters);
+
+    raw.rateNumerator = parameters.getRawParameterValue (kParameter_RateN);
+    raw.rateDenominator = parameters.getRawParameterValue (kParameter_RateD);
+    raw.swing = parameters.getRawParameterValue (kParameter_Swing);
+    raw.probability = parameters.getRawParameterValue (kParameter_Probability);
+    raw.through = parameters.getRawParameterValue (kParameter_Through);
+    raw.divisions = parameters.getRawParameterValue (kParameter_Divisions);
+    raw.sync = parameters.getRawParameterValue (kParameter_Sync);
+    raw.stereo = parameters.getRawParameterValue (kParameter_Stereo);
+    raw.scatter = parameters.getRawParameterValue (kParameter_Scatter);
+    raw.mix = parameters.getRawParameterValue (kParameter_DryWetMix);
+}
+
+VandrellTemplateAudioProcessor::~VandrellTemplateAudioProcessor() = default;
+
+const juce::String VandrellTemplateAudioProcessor::getName() const { return kProductName; }
+
+void VandrellTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare ((float) sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void VandrellTemplateAudioProcessor::releaseResources()
+{
+    // Buffers stay until the next preparation or destruction.
+}
+
+void VandrellTemplateAudioProcessor::reset() { engine.reset(); }
+
+std::optional<HostPosition> VandrellTemplateAudioProcessor::readHostPosition()
+{
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return std::nullopt;
+
+    const auto info = hostPlayHead->getPosition();
+    if (! info.hasValue())
+        return std::nullopt;
+
+    HostPosition position;
+    // Non-finite values count as not supplied: they must never reach an integer conversion.
+    // Nor may a tempo beyond the float range, which the engine keeps as a float.
+    if (const auto bpm = info->getBpm(); isUsable (bpm) && std::isfinite ((float) *bpm))
+        position.tempo = *bpm;
+    if (const auto ppq = info->getPpqPosition(); isUsable (ppq))
+    {
+        position.quarterNotes = *ppq;
+        position.hasMusicalPosition = true;
+    }
+    position.playing = info->getIsPlaying();
+    return position;
+}
+
+EngineParameters VandrellTemplateAudioProcessor::readParameters() const
+{
+    EngineParameters values;
+    values.rateNumerator = (int) raw.rateNumerator->load();
+    values.rateDenominator = (int) raw.rateDenominator->load();
+    values.swing = raw.swing->load() * 0.01f;
+    values.probability = raw.probability->load() * 0.01f;
+    values.through = raw.through->load() != 0.0f;
+    values.divisions = (int) raw.divisions->load();
+    values.sync = raw.sync->load() != 0.0f;
+    values.stereo = raw.stereo->load() != 0.0f;
+    values.scatter = raw.scatter->load() * 0.01f;
+    values.mix = raw.mix->load() * 0.01f;
+    return values;
+}
+
+void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const AudioChannels audio { buffer.getArrayOfWritePointers(), getTotalNumInputChannels(),
+                                getTotalNumOutputChannels(), buffer.getNumSamples() };
+    engine.process (audio, readParameters(), readHostPosition());
+}
+
+double VandrellTemplateAudioProcessor::getTailLengthSeconds() const { return 300.0; }
+bool VandrellTemplateAudioProcessor::acceptsMidi() const { return false; }
+bool VandrellTemplateAudioProcessor::producesMidi() const { return false; }
+bool VandrellTemplateAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VandrellTemplateAudioProcessor::createEditor()
+{
+    return new VandrellTemplateAudioProcessorEditor (*this);
+}
+
+bool VandrellTemplateAudioProcessor::hasEditor() const { return true; }
+int VandrellTemplateAudioProcessor::getNumPrograms() { return 1; }
+int VandrellTemplateAudioProcessor::getCurrentProgram() { return 0; }
+void VandrellTemplateAudioProcessor::setCurrentProgram (int) {}
+
+const juce::String VandrellTemplateAudioProcessor::getProgramName (int index)
+{
+    // VST3 validators reject a program list whose only entry has no name.
+    return index == 0 ? juce::String ("Default") : juce::String();
+}
+
+void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData);
+}
+
+void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto state = readHostState (data, sizeInBytes);
+    if (! state.has_value())
+        return;
+
+    if (state->parameterTree.isValid())
+        replaceParameterState (parameters, state->parameterTree);
+
+    if (isAbsolutePathOnThisPlatform (state->presetPath))
+        presetManager.setPresetPath (state->presetPath);
+
+    if (state->seed.has_value())
+        setSeed (*state->seed);
+}
+
+bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VandrellTemplateAudioProcessor(); }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "parameters/PreferenceManager.h"
+#include "presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+class VandrellTemplateAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VandrellTemplateAudioProcessor();
+    ~VandrellTemplateAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The instance's random seed. A new instance takes a fresh one from the system; the host state
+    // keeps it, presets do not. Safe to call from any thread.
+    std::uint64_t getSeed() const { return engine.getSeed(); }
+    void setSeed (std::uint64_t newSeed) { engine.setSeed (newSeed); }
+
+    // The engine, for the editor's display state and for inspection while no block runs.
+    const vandrell::Engine& getEngine() const { return engine; }
+
+    juce::AudioProcessorValueTreeState parameters;
+    vandrell::PresetManager presetManager;
+    vandrell::PreferenceManager preferenceManager;
+
+private:
+    std::optional<vandrell::HostPosition> readHostPosition();
+    vandrell::EngineParameters readParameters() const;
+
+    vandrell::Engine engine;
+
+    struct RawParameters
+    {
+        std::atomic<float>* rateNumerator = nullptr;
+        std::atomic<float>* rateDenominator = nullptr;
+        std::atomic<float>* swing = nullptr;
+        std::atomic<float>* probability = nullptr;
+        std::atomic<float>* through = nullptr;
+        std::atomic<float>* divisions = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* stereo = nullptr;
+        std::atomic<float>* scatter = nullptr;
+        std::atomic<float>* mix = nullptr;
+    } raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrellTemplateAudioProcessor)
+};
