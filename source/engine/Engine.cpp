@@ -31,14 +31,14 @@ bool fires (float draw, float probability) { return draw <= probability && proba
 
 // Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
 // beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
-void startSlice (Repeater& voice, float segmentSeconds, int count)
+void startSlice (Repeater& voice, float segmentSeconds, int count, const ReplayShape& shape)
 {
     const auto slice = segmentSeconds / (float) count;
     if (slice > 0.0f && count > 0)
     {
         const auto samples = slice * voice.getSampleRate();
         constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
-        voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count);
+        voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count, shape);
     }
 }
 
@@ -69,6 +69,7 @@ void Engine::prepare (float sampleRate, int maximumBlockSize)
         smoother->prepare (sampleRate);
     scatterSmoother.prepare (sampleRate);
     mixSmoother.prepare (sampleRate);
+    toneFilter.prepare (sampleRate);
 }
 
 void Engine::reset()
@@ -81,6 +82,7 @@ void Engine::reset()
     scatterSmoother.unprime();
     mixSmoother.unprime();
 
+    toneFilter.reset();
     inputLevelFollower.clear();
     wetLevelFollower.clear();
     display.clearLevels();
@@ -194,6 +196,7 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
     stepClock.run (work.subStepBuffer.get(), work.triggerBuffer.get(), numSamples);
 
     runVoices (numSamples, values, tempo, ratio, stereoOut);
+    toneFilter.process (work.wetLeft.get(), stereoOut ? work.wetRight.get() : nullptr, numSamples, values.tone);
 
     if (stereoOut)
         applyScatter (numSamples);
@@ -255,7 +258,7 @@ void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subSte
 }
 
 float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
-                                                      const RepeatCount& repeatCount, const EngineParameters& values)
+                              const RepeatCount& repeatCount, const EngineParameters& values)
 {
     SubStepDecision decision;
     if (drawsFollowSong)
@@ -266,31 +269,59 @@ float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, float 
     auto& left = subStep == 0 ? voiceLeftA : voiceLeftB;
     auto& right = subStep == 0 ? voiceRightA : voiceRightB;
 
-    decision.firesLeft = fires (draws.fireLeft, values.probability);
+    // Hold fires every sub-step, whatever the probability.
+    decision.firesLeft = values.hold || fires (draws.fireLeft, values.probability);
     if (decision.firesLeft)
         decision.countLeft = repeatCount.fromDraw (draws.countLeft, values.sync);
+    // The reverse draws follow all others, and only a Reverse above 0 asks for them.
+    const auto reverses = [&] (bool rightChannel)
+    { return values.reverse > 0.0f && random.reverseDraw (rightChannel) < (double) values.reverse; };
+    decision.reversedLeft = decision.firesLeft && reverses (false);
 
     if (values.stereo)
     {
-        decision.firesRight = fires (draws.fireRight, values.probability);
+        decision.firesRight = values.hold || fires (draws.fireRight, values.probability);
         if (decision.firesRight)
             decision.countRight = repeatCount.fromDraw (draws.countRight, values.sync);
+        decision.reversedRight = decision.firesRight && reverses (true);
     }
     else
     {
         decision.firesRight = decision.firesLeft;
         decision.countRight = decision.countLeft;
+        decision.reversedRight = decision.reversedLeft;
     }
 
     if (decision.firesLeft)
-        startSlice (left, segmentSeconds, decision.countLeft);
+        decision.countLeft = startVoice (left, segmentSeconds, decision.countLeft,
+                                         { values.decay, values.pitch, decision.reversedLeft }, values.hold,
+                                         decision.heldLeft);
     if (decision.firesRight)
-        startSlice (right, segmentSeconds, decision.countRight);
+        decision.countRight = startVoice (right, segmentSeconds, decision.countRight,
+                                          { values.decay, values.pitch, decision.reversedRight }, values.hold,
+                                          decision.heldRight);
 
     // Scatter takes a new position at every sub-step start, whether it fired or not.
     decision.pan = 2.0f * draws.pan - 1.0f;
     recentDecisions[(size_t) (decisionCount++ % kDecisionHistory)] = decision;
     return decision.pan;
+}
+
+int Engine::startVoice (Repeater& voice, float segmentSeconds, int drawnCount, const ReplayShape& shape, bool hold,
+                        bool& held)
+{
+    if (hold && voice.getHeldLength() > 0)
+    {
+        // As many whole plays of the held slice as fit the sub-step; one when none fits.
+        const auto fitting = segmentSeconds * voice.getSampleRate() / (float) voice.getHeldLength();
+        const auto plays = fitting >= 2.0f ? (int) std::min (fitting, 1.0e6f) : 1;
+        held = voice.replayHeld (plays, shape);
+        return plays;
+    }
+
+    // Captures anew, also under Hold while the voice holds nothing yet.
+    startSlice (voice, segmentSeconds, drawnCount, shape);
+    return drawnCount;
 }
 
 void Engine::applyScatter (int numSamples)

@@ -13,6 +13,7 @@
 #include "engine/Repeater.h"
 #include "engine/Smoothers.h"
 #include "engine/StepClock.h"
+#include "engine/ToneFilter.h"
 #include "engine/WorkBuffers.h"
 
 #include <array>
@@ -39,10 +40,15 @@ struct SubStepDecision
     bool firesRight = false; // in stereo mode
     int countLeft = 0; // repeats of a channel that fired
     int countRight = 0;
+    bool reversedLeft = false; // the repeats after the first play backwards
+    bool reversedRight = false;
+    bool heldLeft = false; // replays the slice the voice holds
+    bool heldRight = false;
     float pan = 0.0f; // -1..1, before Scatter scales it
 };
 
-// The ten parameters as the engine uses them, read once per block.
+// The parameters as the engine uses them, read once per block. At their defaults the five added
+// after the first ten leave every output sample as it was without them.
 struct EngineParameters
 {
     int rateNumerator = 1;
@@ -55,6 +61,11 @@ struct EngineParameters
     bool stereo = false;
     float scatter = 0.0f; // fraction
     float mix = 1.0f; // fraction
+    float decay = 0.0f; // fraction of gain each repeat loses
+    float pitch = 0.0f; // semitones each repeat moves
+    float reverse = 0.0f; // chance, 0..1, that a fired sub-step replays backwards
+    float tone = 0.0f; // -1..1: low-pass below 0, high-pass above, off at 0
+    bool hold = false; // every sub-step replays the slice its voice holds
 };
 
 // One block's audio, processed in place: the first `inputs` channels carry the input, the first
@@ -105,6 +116,9 @@ private:
     // Decides and starts the voices of a sub-step that begins; returns its scatter position.
     float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
                           const RepeatCount& repeatCount, const EngineParameters& values);
+    // Starts one channel's voice for a sub-step of `segmentSeconds` that fires; returns its plays.
+    static int startVoice (Repeater& voice, float segmentSeconds, int drawnCount, const ReplayShape& shape, bool hold,
+                           bool& held);
     void applyScatter (int numSamples);
     void applyThrough (int numSamples, bool stereoOut);
     void followLevels (int numSamples, bool stereoOut);
@@ -118,6 +132,7 @@ private:
     LevelFollower inputLevelFollower, wetLevelFollower;
     TwoPoleSmoother panSmoother, gateLeftSmoother, gateRightSmoother;
     OnePoleSmoother scatterSmoother, mixSmoother;
+    ToneFilter toneFilter;
     Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
     std::atomic<std::uint64_t> seed;
     RandomSource random;

@@ -39,12 +39,22 @@ void RandomSource::setSeed (std::uint64_t newSeed)
     freeIndex = 0;
 }
 
+double RandomSource::uniformIn (std::uint64_t stream, std::uint64_t key)
+{
+    // 53 random bits: a double in [0, 1).
+    return (double) (splitMix64 (stream ^ splitMix64 (key)) >> 11) * 0x1p-53;
+}
+
 double RandomSource::uniform (Sequence sequence, std::int64_t index, int slot) const
 {
     const auto stream = splitMix64 (seed + (sequence == Sequence::song ? 0x5e9ull : 0xf4eeull));
-    const auto key = (std::uint64_t) index * (std::uint64_t) slotCount + (std::uint64_t) slot;
-    // 53 random bits: a double in [0, 1).
-    return (double) (splitMix64 (stream ^ splitMix64 (key)) >> 11) * 0x1p-53;
+    return uniformIn (stream, (std::uint64_t) index * (std::uint64_t) slotCount + (std::uint64_t) slot);
+}
+
+double RandomSource::reverseDraw (bool rightChannel) const
+{
+    const auto stream = splitMix64 (seed + (lastSequence == Sequence::song ? 0x7e5ull : 0xf7e5ull));
+    return uniformIn (stream, (std::uint64_t) lastIndex * 2u + (rightChannel ? 1u : 0u));
 }
 
 void RandomSource::drawSubStep (Sequence sequence, std::int64_t index, bool startsChains)

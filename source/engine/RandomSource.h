@@ -43,6 +43,10 @@ public:
     // The draws of the next sub-step while the host gives no position.
     const SubStepDraws& next();
 
+    // Whether the sub-step drawn last plays backwards, a plain draw in [0, 1) per channel from a
+    // stream of its own: asking for it, or not, changes no other draw.
+    double reverseDraw (bool rightChannel) const;
+
 private:
     enum class Sequence
     {
@@ -53,6 +57,7 @@ private:
     const SubStepDraws& at (Sequence sequence, std::int64_t index);
     void drawSubStep (Sequence sequence, std::int64_t index, bool startsChains);
     double uniform (Sequence sequence, std::int64_t index, int slot) const;
+    static double uniformIn (std::uint64_t stream, std::uint64_t key);
 
     std::uint64_t seed = 0;
     Sequence lastSequence = Sequence::song;

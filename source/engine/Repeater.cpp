@@ -1,6 +1,7 @@
 #include "engine/Repeater.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vandrell
 {
@@ -18,7 +19,7 @@ void Repeater::prepare (float newSampleRate)
     fadeInLength = fadeOutLength = (std::int32_t) ((double) newSampleRate * 0.005);
     fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;
 
-    length = repeats = repeatCount = 0;
+    length = repeats = repeatCount = heldLength = 0;
     writeIndex = 0;
     readIndex = 0;
     active = recording = false;
@@ -27,11 +28,12 @@ void Repeater::prepare (float newSampleRate)
 void Repeater::clear()
 {
     active = recording = false;
+    heldLength = 0;
     writeIndex = 0;
     readIndex = 0;
 }
 
-void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
+void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats, const ReplayShape& newShape)
 {
     length = std::min (requestedLength, capacity);
     repeats = newRepeats;
@@ -39,6 +41,35 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats)
     writeIndex = 0;
     readIndex = 0;
     active = recording = length > 0 && newRepeats > 0;
+    // The capture overwrites the slice held until now.
+    heldLength = 0;
+    shape = newShape;
+    shaped = false;
+}
+
+bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape)
+{
+    if (heldLength == 0 || newRepeats <= 0)
+        return false;
+
+    length = heldLength;
+    repeats = newRepeats;
+    repeatCount = 0;
+    readIndex = 0;
+    recording = false;
+    active = true;
+    shape = newShape;
+    beginPlay();
+    return true;
+}
+
+void Repeater::beginPlay()
+{
+    const auto k = (float) repeatCount;
+    playGain = std::pow (1.0f - shape.decay, k);
+    playSpeed = std::exp2 ((double) k * (double) shape.pitch / 12.0);
+    playReversed = shape.reverse && repeatCount > 0;
+    shaped = playGain != 1.0f || playSpeed != 1.0 || playReversed;
 }
 
 void Repeater::stop() { active = recording = false; }

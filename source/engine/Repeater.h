@@ -7,6 +7,16 @@
 
 namespace vandrell
 {
+// How the plays after the first differ from it. The defaults replay the slice as it was captured.
+struct ReplayShape
+{
+    float decay = 0.0f; // each play's gain is (1 - decay) times the one before
+    float pitch = 0.0f; // semitones each play moves from the one before
+    bool reverse = false; // the plays after the first run backwards
+
+    bool isNeutral() const { return decay == 0.0f && pitch == 0.0f && ! reverse; }
+};
+
 // One capture-and-replay voice: records the next `length` input samples while playing them,
 // then replays the slice until it has sounded `repeats` times.
 class Repeater
@@ -23,8 +33,14 @@ public:
 
     // Captures and plays a slice of `requestedLength` samples (at most the capacity) `newRepeats`
     // times. A slice that is empty, or a voice without a buffer, stays idle.
-    void start (std::int32_t requestedLength, std::int32_t newRepeats);
+    void start (std::int32_t requestedLength, std::int32_t newRepeats, const ReplayShape& shape = {});
     void stop();
+
+    // Plays the slice captured last `newRepeats` times again, capturing nothing. False, and no
+    // change, while the voice holds no whole slice: before its first capture ends, after one was
+    // cut short, and after clear().
+    bool replayHeld (std::int32_t newRepeats, const ReplayShape& shape = {});
+    std::int32_t getHeldLength() const { return heldLength; }
 
     // One input sample in, one output sample out.
     float processFrame (float x);
@@ -51,6 +67,10 @@ private:
     void record (const float* input, float* output, std::int32_t numFrames);
     template <bool addToOutput>
     void replay (float* output, std::int32_t numFrames) const;
+    // A play that is quieter, pitched or backwards.
+    template <bool addToOutput>
+    void replayShaped (float* output, std::int32_t numFrames) const;
+    void beginPlay();
 
     float sampleRate = 0.0f;
     DemandZeroBuffer buffer;
@@ -63,6 +83,14 @@ private:
     std::int32_t writeIndex = 0;
     // The playback position moves by one whole sample per frame, so it is kept as an index.
     std::int32_t readIndex = 0;
+    // The slice a whole capture left, which replayHeld() plays; 0 while there is none.
+    std::int32_t heldLength = 0;
+    ReplayShape shape;
+    // The current play's gain, speed and direction, and whether any differs from the capture's.
+    bool shaped = false;
+    float playGain = 1.0f;
+    double playSpeed = 1.0;
+    bool playReversed = false;
     std::int32_t fadeInLength = 240;
     std::int32_t fadeOutLength = 240;
     float fadeInStep = 1.0f / 240.0f;
@@ -97,6 +125,10 @@ inline int Repeater::process (const float* input, float* output, int numFrames, 
             record<true> (input + frame, output + frame, run);
         else if (recording)
             record<false> (input + frame, output + frame, run);
+        else if (shaped && addToOutput)
+            replayShaped<true> (output + frame, run);
+        else if (shaped)
+            replayShaped<false> (output + frame, run);
         else if (addToOutput)
             replay<true> (output + frame, run);
         else
@@ -109,6 +141,8 @@ inline int Repeater::process (const float* input, float* output, int numFrames, 
             readIndex = 0;
             ++repeatCount;
             finished = repeatCount >= repeats;
+            if (! finished && ! shape.isNeutral())
+                beginPlay();
         }
     }
 
@@ -147,7 +181,10 @@ inline void Repeater::record (const float* input, float* output, std::int32_t nu
 
     writeIndex = end;
     if (end >= length)
+    {
         recording = false;
+        heldLength = length;
+    }
 }
 
 template <bool addToOutput>
@@ -156,5 +193,42 @@ inline void Repeater::replay (float* output, std::int32_t numFrames) const
     const auto* __restrict slice = buffer.data() + readIndex;
     for (std::int32_t j = 0; j < numFrames; ++j)
         output[j] = addToOutput ? output[j] + slice[j] : slice[j];
+}
+
+template <bool addToOutput>
+inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
+{
+    const auto* slice = buffer.data();
+    const auto last = length - 1;
+    const auto at = [&] (std::int32_t i) { return slice[playReversed ? last - i : i]; };
+
+    for (std::int32_t j = 0; j < numFrames; ++j)
+    {
+        const auto frame = readIndex + j;
+        float sample = 0.0f;
+        if (playSpeed == 1.0)
+        {
+            sample = at (frame);
+        }
+        else
+        {
+            // A faster play reaches the slice's faded end early and is silent after it.
+            const auto position = (double) frame * playSpeed;
+            if (position <= (double) last)
+            {
+                const auto i = (std::int32_t) position;
+                const auto fraction = (float) (position - (double) i);
+                const auto a = at (i);
+                const auto b = at (std::min (i + 1, last));
+                // Input is held far below the float range, so the difference cannot overflow.
+                sample = a + (b - a) * fraction;
+            }
+            // A slower play is cut by the next one: it fades out as a capture does.
+            if (playSpeed < 1.0 && frame > length - fadeOutLength)
+                sample *= fadeOutStep * (float) (length - frame);
+        }
+        sample *= playGain;
+        output[j] = addToOutput ? output[j] + sample : sample;
+    }
 }
 } // namespace vandrell

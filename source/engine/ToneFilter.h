@@ -1,0 +1,53 @@
+#pragma once
+
+namespace vandrell
+{
+// The Tone filter on the wet signal. Below 0 a low-pass whose cut-off falls from 20 kHz towards
+// 200 Hz, above 0 a high-pass whose cut-off rises from 20 Hz towards 5 kHz, both 12 dB per
+// octave (Butterworth, so a setting's cut-off is its -3 dB point); at exactly 0 it does not run.
+//
+// A state-variable filter in the trapezoidal form, whose coefficients follow a glide of the
+// setting, so that automation neither zips nor clicks and no setting is unstable at any rate.
+// Within kBlendRange of 0 the filtered signal is blended with its input, which makes the change
+// of type at 0, and the start from off, seamless.
+class ToneFilter
+{
+public:
+    static constexpr float kBlendRange = 0.02f;
+    // Coefficients are computed anew this often while the setting glides.
+    static constexpr int kUpdateInterval = 16;
+
+    void prepare (float sampleRate);
+
+    // Off, with the glide at the next setting given.
+    void reset();
+
+    // Filters one or two channels in place towards `tone` in -1..1 (`right` may be null).
+    void process (float* left, float* right, int numSamples, float tone);
+
+    // The cut-off in Hz of a setting other than 0, before it is held below the Nyquist frequency.
+    static double cutoffFor (float tone);
+
+    bool isRunning() const { return ! (current == 0.0f && target == 0.0f); }
+
+private:
+    struct Coefficients
+    {
+        double a1 = 1.0, a2 = 0.0, a3 = 0.0;
+        double blend = 0.0; // the filtered share of the output
+        bool highPass = false;
+    };
+
+    Coefficients coefficientsFor (float tone) const;
+    void glide (int numSamples);
+
+    double sampleRate = 48000.0;
+    float glideCoefficient = 0.0f;
+    float current = 0.0f; // the setting as it glides
+    float target = 0.0f;
+    bool primed = false;
+    Coefficients coefficients;
+    // The trapezoidal integrators' states, per channel.
+    double left1 = 0.0, left2 = 0.0, right1 = 0.0, right2 = 0.0;
+};
+} // namespace vandrell
