@@ -1,9 +1,9 @@
 #include "editor/Editor.h"
-#include "plugin/PluginEditor.h"
 #include "editor/Theme.h"
 #include "engine/DisplayState.h"
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/Display.h"
 #include "support/MouseEvents.h"
 #include "support/Pixels.h"
@@ -62,6 +62,8 @@ struct EditorOnDisplay
         : editor ({ processor.parameters, processor.presetManager, processor.preferenceManager, display }, info)
     {
         editor.setBounds (0, 0, info.width, info.height);
+        // Repaints go up only through visible components.
+        editor.setVisible (true);
     }
 
     DisplayState display;

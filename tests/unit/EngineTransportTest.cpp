@@ -160,7 +160,8 @@ TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
         // Back to an ordinary host: the display moves on from where the bar is.
         harness.play (2.0, 120.0);
         harness.process (buffer, [] (int, long long) { return 0.0f; });
-        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
+        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(),
+                     1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
     }
 }
 
