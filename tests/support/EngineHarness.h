@@ -1,10 +1,8 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "support/Generated.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <functional>
 #include <optional>
 
 // A prepared engine with one or two inputs and outputs, the parameters and the host position
@@ -31,11 +29,9 @@ public:
     }
 
     // Fills every channel from the generator (channel, sample index from the start) and processes.
-    void process (juce::AudioBuffer<float>& buffer, const std::function<float (int, long long)>& input)
+    void process (juce::AudioBuffer<float>& buffer, const SignalGenerator& input)
     {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, input (ch, elapsed + i));
+        fillFromGenerator (buffer, input, elapsed);
         elapsed += buffer.getNumSamples();
         process (buffer);
     }
