@@ -50,7 +50,11 @@ int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
 }
 } // namespace
 
-Engine::Engine (std::uint64_t initialSeed) : seed (initialSeed) { random.setSeed (initialSeed); }
+Engine::Engine (std::uint64_t initialSeed)
+    : seed (initialSeed)
+{
+    random.setSeed (initialSeed);
+}
 
 std::array<Repeater*, 4> Engine::voices() { return { &voiceLeftA, &voiceRightA, &voiceLeftB, &voiceRightB }; }
 
@@ -212,8 +216,7 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
     if (stereoOut)
         std::copy_n (work.outputRight.get(), n, audio.channels[1] + startSample);
 }
-void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo,
-                                                float ratio, bool stereoOut)
+void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo, float ratio, bool stereoOut)
 {
     const RepeatCount repeatCount (values.divisions);
     const auto pairSeconds = (kWholeNoteSecondsAtOneBpm / tempo) * (2.0f * ratio);
@@ -241,8 +244,8 @@ void Engine::runVoices (int numSamples, const EngineParameters& values, float te
     }
 }
 
-void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
-                                                 const float* input, float* wet, float* gate, int start, int end)
+void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
+                         float* gate, int start, int end)
 {
     const auto n = end - start;
     const auto activeA = voiceA.process (input + start, wet + start, n, false);
@@ -255,7 +258,7 @@ void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subSte
 }
 
 float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
-                                                      const RepeatCount& repeatCount, const EngineParameters& values)
+                              const RepeatCount& repeatCount, const EngineParameters& values)
 {
     SubStepDecision decision;
     if (drawsFollowSong)

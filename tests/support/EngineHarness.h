@@ -13,15 +13,14 @@ class EngineHarness
 {
 public:
     EngineHarness (int numInputs, int numOutputs, double sampleRate, int blockSize, std::uint64_t seed = 1)
-        : engine (seed), inputs (numInputs), outputs (numOutputs)
+        : engine (seed),
+          inputs (numInputs),
+          outputs (numOutputs)
     {
         engine.prepare ((float) sampleRate, blockSize);
     }
 
-    void play (double quarterNotes, double bpm)
-    {
-        position = vandrell::HostPosition { bpm, quarterNotes, true, true };
-    }
+    void play (double quarterNotes, double bpm) { position = vandrell::HostPosition { bpm, quarterNotes, true, true }; }
 
     void stop (double bpm = 120.0) { position = vandrell::HostPosition { bpm, 0.0, false, false }; }
 
