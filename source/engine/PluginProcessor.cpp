@@ -140,9 +140,9 @@ void VandrellTemplateAudioProcessor::reset()
         voice->clear();
 
     for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-        smoother->unprime();
-    scatterSmoother.unprime();
-    mixSmoother.unprime();
+        smoother->jumpToNextInput();
+    scatterSmoother.jumpToNextInput();
+    mixSmoother.jumpToNextInput();
 
     inputLevelFollower.clear();
     wetLevelFollower.clear();
@@ -258,7 +258,7 @@ void VandrellTemplateAudioProcessor::handleTransport (const HostPosition& positi
             voice->stop();
         panTarget = 0.0f;
         for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-            smoother->unprime();
+            smoother->jumpToNextInput();
     }
     wasPlaying = true;
 
