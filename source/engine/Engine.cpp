@@ -81,9 +81,9 @@ void Engine::reset()
         voice->clear();
 
     for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-        smoother->unprime();
-    scatterSmoother.unprime();
-    mixSmoother.unprime();
+        smoother->jumpToNextInput();
+    scatterSmoother.jumpToNextInput();
+    mixSmoother.jumpToNextInput();
 
     inputLevelFollower.clear();
     wetLevelFollower.clear();
@@ -157,7 +157,7 @@ void Engine::handleTransport (const HostPosition& position, int numSamples)
             voice->stop();
         panTarget = 0.0f;
         for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-            smoother->unprime();
+            smoother->jumpToNextInput();
     }
     wasPlaying = true;
 
