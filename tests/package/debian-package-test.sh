@@ -8,6 +8,7 @@
 set -eu
 package="$1"
 host_tests="$2"
+with_display="$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/with-display"
 
 fail() { echo "debian-package-test: $*" >&2; exit 1; }
 
@@ -33,13 +34,9 @@ done
 
 # PackagedPresetStrip clicks the plug-in's preset arrows in its window, with an empty home: it needs
 # a display, and gets a virtual one when there is none.
-display=""
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-    display="xvfb-run -a"
-fi
 QUOBBLE_VST3_BUNDLE="$root/usr/lib/vst3/VandrellQuobble2.vst3" \
 QUOBBLE_LV2_BUNDLE="$root/usr/lib/lv2/VandrellQuobble2.lv2" \
-    $display "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*:PackagedPresetStrip.*' \
+    "$with_display" "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*:PackagedPresetStrip.*' \
     --gtest_brief=1 || fail "the host tests failed on the installed bundles"
 
 "$root/usr/bin/quobble-render" --seconds 0.2 "$scratch/render.wav" > /dev/null 2>&1 \
