@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # The clang build trees of the sanitizer runs; sourced by scripts/sanitize and scripts/fuzz with
 # $root set. The fuzzers and the tests share one AddressSanitizer + UndefinedBehaviorSanitizer
 # tree, so JUCE is compiled once for both; ThreadSanitizer needs a tree of its own.
+source "$root/scripts/lib/clang-version.sh"
 asan_tree="${QUOBBLE_ASAN_BUILD_DIR:-$root/build/asan}"
 tsan_tree="${QUOBBLE_TSAN_BUILD_DIR:-$root/build/tsan}"
 
@@ -10,7 +12,7 @@ configure_clang_tree() { # folder, sanitizers, further cache settings
     cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_C_COMPILER="clang-$clang_version" -DCMAKE_CXX_COMPILER="clang++-$clang_version" \
         -DQUOBBLE_SANITIZE="$2" -DQUOBBLE_BUILD_TESTS=ON "${@:3}" >/dev/null
 }
 
