@@ -4,10 +4,11 @@
 # in the VST3's window step from Default through the factory presets that the package installed;
 # its quobble-render renders, and its quobble-install-presets fills an empty home and then keeps a
 # preset the user changed.
-# usage: debian-package-test.sh PACKAGE.deb HOST_TESTS
+# usage: debian-package-test.sh PACKAGE.deb HOST_TESTS VERSION
 set -eu
 package="$1"
 host_tests="$2"
+version="$3"
 with_display="$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/with-display"
 
 fail() { echo "debian-package-test: $*" >&2; exit 1; }
@@ -16,7 +17,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 root="$scratch/root"
 
-for field in "Package: quobble" "Architecture: amd64" "Version: 2.0.0"; do
+for field in "Package: quobble" "Architecture: amd64" "Version: $version"; do
     dpkg-deb -I "$package" control | grep -qx " *$field" || fail "control has no '$field'"
 done
 depends="$(dpkg-deb -f "$package" Depends)"
