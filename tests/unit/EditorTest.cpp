@@ -135,7 +135,7 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
         // Zoom out and zoom in.
         { Kind::shapeButton, { 0, 0, 20, 20 }, {}, grey },
         { Kind::shapeButton, { 596, 316, 20, 20 }, {}, grey },
-        { Kind::label, { 15, 15, 150, 20 }, "Quobble 2.0.0", grey },
+        { Kind::label, { 15, 15, 150, 20 }, "Quobble " QUOBBLE_VERSION, grey },
         { Kind::canvas, { 28, 60, 561, 140 }, {}, red },
         { Kind::ratioKnob, { 28, 216, 66, 66 }, {}, blue },
         { Kind::label, { 28, 277, 66, 20 }, "Rate", blue },
