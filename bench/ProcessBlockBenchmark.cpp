@@ -1,15 +1,15 @@
-// Cost of processBlock: stereo, 48 kHz, 512-sample blocks.
+// Cost of the engine's process: stereo, 48 kHz, 512-sample blocks.
 //
 // Each case reports `realtime`, seconds of audio processed per second of CPU. At the end the
 // program prints the best and median real-time factor of each case over the repetitions, the
-// ratios of cases measured in this run, and how many stereo frames went through processBlock in
+// ratios of cases measured in this run, and how many stereo frames went through the engine in
 // all (for instructions per frame under callgrind, see README.md).
 
 #include "Soak.h"
-#include "parameters/ParameterIds.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,16 +33,14 @@ struct Scenario
 {
     bool playing;
     double bpm;
-    std::vector<std::pair<const juce::String*, float>> parameters;
+    EngineParameters values;
     bool jumpEveryBlock = false; // the host lands somewhere else in the song at every block
 };
 
 void processScenario (benchmark::State& state, const Scenario& scenario)
 {
-    auto harness = std::make_unique<ProcessorHarness> (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(),
-                                                       sampleRate, blockSize);
-    for (const auto& [id, value] : scenario.parameters)
-        harness->set (*id, value);
+    auto harness = std::make_unique<EngineHarness> (2, 2, sampleRate, blockSize);
+    harness->values = scenario.values;
 
     // Four seconds of input, looped, as a host would hand over new audio every block.
     constexpr int inputBlocks = (int) (4.0 * sampleRate) / blockSize;
@@ -87,20 +85,31 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
 
 const Scenario defaultSettings { false, 120.0, {} };
 
-const Scenario heavySettings { true,
-                               120.0,
-                               {
-                                   { &kParameter_Probability, 100.0f },
-                                   { &kParameter_Divisions, 32.0f },
-                                   { &kParameter_Scatter, 100.0f },
-                                   { &kParameter_Through, 1.0f },
-                                   { &kParameter_Stereo, 1.0f },
-                               } };
+EngineParameters heavyValues()
+{
+    EngineParameters values;
+    values.probability = 1.0f;
+    values.divisions = 32;
+    values.scatter = 1.0f;
+    values.through = true;
+    values.stereo = true;
+    return values;
+}
+
+const Scenario heavySettings { true, 120.0, heavyValues() };
+
+EngineParameters rate (int numerator, int denominator)
+{
+    EngineParameters values;
+    values.rateNumerator = numerator;
+    values.rateDenominator = denominator;
+    return values;
+}
 
 // The resynchronisation at every playing block moves the clock by up to two pairs: at 1 BPM and
 // rate 8/1 a pair is 184 million samples, at 300 BPM and rate 1/32 it is 300.
-const Scenario slowestGrid { true, 1.0, { { &kParameter_RateN, 8.0f }, { &kParameter_RateD, 1.0f } } };
-const Scenario fastestGrid { true, 300.0, { { &kParameter_RateN, 1.0f }, { &kParameter_RateD, 32.0f } } };
+const Scenario slowestGrid { true, 1.0, rate (8, 1) };
+const Scenario fastestGrid { true, 300.0, rate (1, 32) };
 
 // Heavy, with the host jumping to a random place in the first 1000 bars at every block: each block
 // begins by finding the draws of the sub-step it lands in.

@@ -1,7 +1,6 @@
 #include "Soak.h"
 
-#include "parameters/ParameterIds.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <chrono>
 #include <cmath>
@@ -37,9 +36,9 @@ long long residentBytes()
 struct Grid
 {
     double bpm;
-    float rateNumerator, rateDenominator;
+    int rateNumerator, rateDenominator;
 };
-constexpr Grid grids[] = { { 1.0, 8.0f, 1.0f }, { 1.0, 1.0f, 32.0f }, { 300.0, 8.0f, 1.0f }, { 300.0, 1.0f, 32.0f } };
+constexpr Grid grids[] = { { 1.0, 8, 1 }, { 1.0, 1, 32 }, { 300.0, 8, 1 }, { 300.0, 1, 32 } };
 
 // Plucked notes twice a second that ring out into the last ten seconds of every minute, which
 // are silent, so the engine's tails decay towards the denormal range.
@@ -56,10 +55,11 @@ float input (int channel, long long i)
 
 int runSoak (double seconds)
 {
-    ProcessorHarness harness (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize);
-    harness.set (kParameter_Divisions, 32.0f);
-    for (const auto* id : { &kParameter_Through, &kParameter_Sync, &kParameter_Stereo })
-        harness.set (*id, 1.0f);
+    EngineHarness harness (2, 2, sampleRate, blockSize);
+    harness.values.divisions = 32;
+    harness.values.through = true;
+    harness.values.sync = true;
+    harness.values.stereo = true;
 
     juce::Random random (2024);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -76,18 +76,18 @@ int runSoak (double seconds)
         const auto& grid = grids[(block / blocksPerMinute) % 4];
         if (block % blocksPerMinute == 0)
         {
-            harness.set (kParameter_RateN, grid.rateNumerator);
-            harness.set (kParameter_RateD, grid.rateDenominator);
+            harness.values.rateNumerator = grid.rateNumerator;
+            harness.values.rateDenominator = grid.rateDenominator;
             quarterNotes = random.nextDouble() * 64.0;
         }
         harness.play (quarterNotes, grid.bpm);
         quarterNotes += blockSize * grid.bpm / (60.0 * sampleRate);
 
         // Random automation of the continuous parameters at every block.
-        for (const auto* id :
-             { &kParameter_Swing, &kParameter_Probability, &kParameter_Scatter, &kParameter_DryWetMix })
-            harness.set (*id,
-                         *id == kParameter_Swing ? 25.0f + 50.0f * random.nextFloat() : 100.0f * random.nextFloat());
+        harness.values.swing = 0.25f + 0.5f * random.nextFloat();
+        harness.values.probability = random.nextFloat();
+        harness.values.scatter = random.nextFloat();
+        harness.values.mix = random.nextFloat();
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -136,8 +136,9 @@ int runSoak (double seconds)
     std::printf ("soak: worst block %.3f ms of %.3f ms, ratio %.4f, with %ld minor page faults\n",
                  worstBlockSeconds * 1000.0, blockDuration * 1000.0, worstBlockSeconds / blockDuration,
                  faultsInWorstBlock);
-    std::printf ("soak: minor page faults in processBlock: %ld in all, %.4f per block, in %ld blocks, at most %ld in "
-                 "one block\n",
-                 faults, (double) faults / (double) blocks, blocksWithFaults, mostFaultsInABlock);
+    std::printf (
+        "soak: minor page faults in the engine's process: %ld in all, %.4f per block, in %ld blocks, at most %ld in "
+        "one block\n",
+        faults, (double) faults / (double) blocks, blocksWithFaults, mostFaultsInABlock);
     return nanSamples + infiniteSamples + denormalSamples == 0 ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 //
 //     quobble_factory_presets resources/presets/Factory
 
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 
 #include <iostream>
 

@@ -4,8 +4,8 @@
 #include "editor/DotSwitch.h"
 #include "editor/EditorModel.h"
 #include "editor/Knob.h"
-#include "editor/RatioKnob.h"
 #include "editor/PresetController.h"
+#include "editor/RatioKnob.h"
 #include "editor/ShapeButton.h"
 #include "editor/ValueLabel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #if defined(__SSE__) || defined(_M_X64)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace vandrell
@@ -12,7 +12,11 @@ class DenormalsOff
 {
 public:
 #if defined(__SSE__) || defined(_M_X64)
-    DenormalsOff() : saved (_mm_getcsr()) { _mm_setcsr (saved | kFlushToZero | kDenormalsAreZero); }
+    DenormalsOff()
+        : saved (_mm_getcsr())
+    {
+        _mm_setcsr (saved | kFlushToZero | kDenormalsAreZero);
+    }
     ~DenormalsOff() { _mm_setcsr (saved); }
 
 private:
@@ -22,10 +26,10 @@ private:
 #elif defined(__aarch64__)
     DenormalsOff()
     {
-        asm volatile ("mrs %0, fpcr" : "=r"(saved));
-        asm volatile ("msr fpcr, %0" : : "r"(saved | kFlushToZero));
+        asm volatile("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("msr fpcr, %0" : : "r"(saved | kFlushToZero));
     }
-    ~DenormalsOff() { asm volatile ("msr fpcr, %0" : : "r"(saved)); }
+    ~DenormalsOff() { asm volatile("msr fpcr, %0" : : "r"(saved)); }
 
 private:
     static constexpr unsigned long kFlushToZero = 1ul << 24;

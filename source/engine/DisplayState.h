@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace vandrell
 {
@@ -17,7 +18,7 @@ struct DisplayState
     // cost of a reset.
     void clearLevels()
     {
-        for (size_t i = 0; i < (size_t) kDisplayLength; ++i)
+        for (std::size_t i = 0; i < (std::size_t) kDisplayLength; ++i)
         {
             inputLevels[i].store (0.0f, std::memory_order_relaxed);
             wetLevels[i].store (0.0f, std::memory_order_relaxed);

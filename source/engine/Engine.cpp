@@ -50,7 +50,11 @@ int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
 }
 } // namespace
 
-Engine::Engine (std::uint64_t initialSeed) : seed (initialSeed) { random.setSeed (initialSeed); }
+Engine::Engine (std::uint64_t initialSeed)
+    : seed (initialSeed)
+{
+    random.setSeed (initialSeed);
+}
 
 std::array<Repeater*, 4> Engine::voices() { return { &voiceLeftA, &voiceRightA, &voiceLeftB, &voiceRightB }; }
 
@@ -78,9 +82,9 @@ void Engine::reset()
         voice->clear();
 
     for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-        smoother->unprime();
-    scatterSmoother.unprime();
-    mixSmoother.unprime();
+        smoother->jumpToNextInput();
+    scatterSmoother.jumpToNextInput();
+    mixSmoother.jumpToNextInput();
 
     toneFilter.reset();
     inputLevelFollower.clear();
@@ -155,7 +159,7 @@ void Engine::handleTransport (const HostPosition& position, int numSamples)
             voice->stop();
         panTarget = 0.0f;
         for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-            smoother->unprime();
+            smoother->jumpToNextInput();
     }
     wasPlaying = true;
 
@@ -215,8 +219,7 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
     if (stereoOut)
         std::copy_n (work.outputRight.get(), n, audio.channels[1] + startSample);
 }
-void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo,
-                                                float ratio, bool stereoOut)
+void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo, float ratio, bool stereoOut)
 {
     const RepeatCount repeatCount (values.divisions);
     const auto pairSeconds = (kWholeNoteSecondsAtOneBpm / tempo) * (2.0f * ratio);
@@ -244,8 +247,8 @@ void Engine::runVoices (int numSamples, const EngineParameters& values, float te
     }
 }
 
-void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep,
-                                                 const float* input, float* wet, float* gate, int start, int end)
+void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
+                         float* gate, int start, int end)
 {
     const auto n = end - start;
     const auto activeA = voiceA.process (input + start, wet + start, n, false);

@@ -42,21 +42,14 @@ public:
     bool replayHeld (std::int32_t newRepeats, const ReplayShape& shape = {});
     std::int32_t getHeldLength() const { return heldLength; }
 
-    // One input sample in, one output sample out.
-    float processFrame (float x);
-
     // Runs `numFrames` frames: writes the output into `output`, or adds it to what is there.
     // Returns how many leading frames left the voice active; once idle it stays idle.
     int process (const float* input, float* output, int numFrames, bool addToOutput);
 
     float getSampleRate() const { return sampleRate; }
     std::int32_t getCapacity() const { return capacity; }
-    std::int32_t getLength() const { return length; }
     std::int32_t getRepeatCount() const { return repeatCount; }
     bool isActive() const { return active; }
-    bool isRecording() const { return recording; }
-    std::int32_t getFadeInLength() const { return fadeInLength; }
-    std::int32_t getFadeOutLength() const { return fadeOutLength; }
 
     // How much of the buffer's start preparation makes resident: 16 KB.
     static constexpr std::int32_t kPrefaultedSamples = 4096;
@@ -97,14 +90,7 @@ private:
     float fadeOutStep = 1.0f / 240.0f;
 };
 
-// Inline: the voices run at every sample, and a call per sample would cost more than the work.
-inline float Repeater::processFrame (float x)
-{
-    auto output = 0.0f;
-    process (&x, &output, 1, false);
-    return output;
-}
-
+// Inline: the processor calls it for every stretch between sub-step starts.
 inline int Repeater::process (const float* input, float* output, int numFrames, bool addToOutput)
 {
     if (! active)

@@ -25,7 +25,9 @@ inline void scatterPan (float p, float& left, float& right)
 }
 
 // scatterPan over whole signals, four samples at a time where the processor allows, with the
-// very same operations in the same order: the same bits for any position but NaN.
+// very same operations in the same order: the same bits for any position but NaN. GCC leaves the
+// plain loop scalar, its std::min and std::max compares kept as branches (floating-point compares
+// may trap), which costs 15 % of the heavy setting's instructions.
 inline void scatterPan (const float* pan, float* left, float* right, int numSamples)
 {
     int i = 0;

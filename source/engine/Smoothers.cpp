@@ -19,9 +19,9 @@ void OnePoleSmoother::prepare (float sampleRate)
 
 void OnePoleSmoother::fill (float* output, int numSamples, float target)
 {
-    if (! primed)
+    if (jumpPending)
     {
-        primed = true;
+        jumpPending = false;
         value = target;
     }
 
@@ -58,9 +58,9 @@ void TwoPoleSmoother::process (float* signal, int numSamples)
     if (numSamples <= 0)
         return;
 
-    if (! primed)
+    if (jumpPending)
     {
-        primed = true;
+        jumpPending = false;
         stage1 = stage2 = signal[0];
     }
 

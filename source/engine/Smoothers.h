@@ -8,15 +8,15 @@ class OnePoleSmoother
 public:
     void prepare (float sampleRate);
 
-    // The next input is taken as the value at once.
-    void unprime() { primed = false; }
+    // The next fill starts at its target, with no glide.
+    void jumpToNextInput() { jumpPending = true; }
 
     void fill (float* output, int numSamples, float target);
 
 private:
     float coefficient = 0.0f;
     float value = 0.0f;
-    bool primed = true;
+    bool jumpPending = false;
 };
 
 // Two 400 Hz one-pole low-pass sections in series, run in place over a per-sample signal.
@@ -25,8 +25,8 @@ class TwoPoleSmoother
 public:
     void prepare (float sampleRate);
 
-    // The next signal's first sample becomes the state of both sections.
-    void unprime() { primed = false; }
+    // The next signal's first sample becomes the state of both sections, with no glide.
+    void jumpToNextInput() { jumpPending = true; }
 
     void process (float* signal, int numSamples);
 
@@ -34,6 +34,6 @@ private:
     float coefficient = 0.0f;
     float stage1 = 0.0f;
     float stage2 = 0.0f;
-    bool primed = false;
+    bool jumpPending = true;
 };
 } // namespace vandrell

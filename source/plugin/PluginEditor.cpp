@@ -1,8 +1,8 @@
 #include "plugin/PluginEditor.h"
 
 #include "editor/Theme.h"
-#include "plugin/PluginProcessor.h"
 #include "parameters/PreferenceManager.h"
+#include "plugin/PluginProcessor.h"
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),

@@ -6,5 +6,6 @@ namespace vandrell
 {
 const juce::String kManufacturer { "Vandrell" };
 const juce::String kProductName { "Quobble v2" };
-const juce::String kProductVersion { "2.0.0" };
+// JUCE's definition of the version juce_add_plugin gives the plug-in: project()'s in CMakeLists.txt.
+const juce::String kProductVersion { JucePlugin_VersionString };
 } // namespace vandrell

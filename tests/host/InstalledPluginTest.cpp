@@ -20,7 +20,7 @@ TEST (InstalledPlugin, HostsFindItInTheCommonVst3FolderAndOpenIt)
     format.findAllTypesForFile (types, installed);
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Quobble v2");
-    EXPECT_EQ (types[0]->version, "2.0.0");
+    EXPECT_EQ (types[0]->version, QUOBBLE_VERSION);
 
     juce::String error;
     auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);

@@ -387,7 +387,7 @@ protected:
 TEST_F (PluginHostVst3, ScanFindsOneStereoEffectWithItsIdentity)
 {
     expectIdentity (description);
-    EXPECT_EQ (description.version, "2.0.0");
+    EXPECT_EQ (description.version, QUOBBLE_VERSION);
     EXPECT_EQ (description.category, "Fx");
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_EQ (description.numInputChannels, 2);

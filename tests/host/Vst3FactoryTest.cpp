@@ -244,7 +244,7 @@ TEST_F (Vst3Factory, ClassInfo2CarriesSubCategoryVendorAndVersions)
         EXPECT_EQ (info.classFlags, 0u) << i;
         EXPECT_STREQ (info.subCategories, "Fx") << i;
         EXPECT_STREQ (info.vendor, "Vandrell") << i;
-        EXPECT_STREQ (info.version, "2.0.0") << i;
+        EXPECT_STREQ (info.version, QUOBBLE_VERSION) << i;
         // The SDK release JUCE carries (7.0.5: "VST 3.7.2").
         EXPECT_STREQ (info.sdkVersion, kVstVersionString) << i;
     }
@@ -268,7 +268,7 @@ TEST_F (Vst3Factory, UnicodeClassInfoMatchesTheAsciiOne)
         EXPECT_EQ (info.classFlags, 0u) << i;
         EXPECT_STREQ (info.subCategories, "Fx") << i;
         EXPECT_EQ (fromUtf16 (info.vendor), "Vandrell") << i;
-        EXPECT_EQ (fromUtf16 (info.version), "2.0.0") << i;
+        EXPECT_EQ (fromUtf16 (info.version), QUOBBLE_VERSION) << i;
         EXPECT_EQ (fromUtf16 (info.sdkVersion), kVstVersionString) << i;
     }
 

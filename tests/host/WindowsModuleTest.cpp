@@ -86,8 +86,8 @@ TEST (WindowsVersionResource, NamesTheMakerProductAndVersion)
     EXPECT_EQ (resource.string ("CompanyName"), "Vandrell");
     EXPECT_EQ (resource.string ("FileDescription"), "VandrellQuobble2");
     EXPECT_EQ (resource.string ("ProductName"), "VandrellQuobble2");
-    EXPECT_EQ (resource.string ("FileVersion"), "2.0.0");
-    EXPECT_EQ (resource.string ("ProductVersion"), "2.0.0");
+    EXPECT_EQ (resource.string ("FileVersion"), QUOBBLE_VERSION);
+    EXPECT_EQ (resource.string ("ProductVersion"), QUOBBLE_VERSION);
 
     const auto* fixed = resource.fixedInfo();
     ASSERT_NE (fixed, nullptr);

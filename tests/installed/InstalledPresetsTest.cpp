@@ -1,8 +1,8 @@
 // Runs on Windows after the installer (tests/installer/test-windows-installer, under wine, which also
 // compares the installed files with the shipped ones): the plug-in's own preset manager, driven as
 // the preset strip drives it, against the folders the installer made.
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetFormat.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,12 @@
 # in the VST3's window step from Default through the factory presets that the package installed;
 # its quobble-render renders, and its quobble-install-presets fills an empty home and then keeps a
 # preset the user changed.
-# usage: debian-package-test.sh PACKAGE.deb HOST_TESTS
+# usage: debian-package-test.sh PACKAGE.deb HOST_TESTS VERSION
 set -eu
 package="$1"
 host_tests="$2"
+version="$3"
+with_display="$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/with-display"
 
 fail() { echo "debian-package-test: $*" >&2; exit 1; }
 
@@ -15,7 +17,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 root="$scratch/root"
 
-for field in "Package: quobble" "Architecture: amd64" "Version: 2.0.0"; do
+for field in "Package: quobble" "Architecture: amd64" "Version: $version"; do
     dpkg-deb -I "$package" control | grep -qx " *$field" || fail "control has no '$field'"
 done
 depends="$(dpkg-deb -f "$package" Depends)"
@@ -33,13 +35,9 @@ done
 
 # PackagedPresetStrip clicks the plug-in's preset arrows in its window, with an empty home: it needs
 # a display, and gets a virtual one when there is none.
-display=""
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-    display="xvfb-run -a"
-fi
 QUOBBLE_VST3_BUNDLE="$root/usr/lib/vst3/VandrellQuobble2.vst3" \
 QUOBBLE_LV2_BUNDLE="$root/usr/lib/lv2/VandrellQuobble2.lv2" \
-    $display "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*:PackagedPresetStrip.*' \
+    "$with_display" "$host_tests" --gtest_filter='PluginHostVst3.*:PluginHostLv2.*:Vst3Factory.*:PackagedPresetStrip.*' \
     --gtest_brief=1 || fail "the host tests failed on the installed bundles"
 
 "$root/usr/bin/quobble-render" --seconds 0.2 "$scratch/render.wav" > /dev/null 2>&1 \

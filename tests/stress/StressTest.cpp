@@ -9,8 +9,8 @@
 // The output must stay finite and bounded, the last restored state must read back exactly, and a
 // watchdog ends the run with a failure when a thread stops making progress.
 #include "editor/Editor.h"
-#include "plugin/PluginEditor.h"
 #include "editor/ShapeButton.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"

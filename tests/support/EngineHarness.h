@@ -1,10 +1,8 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "support/Generated.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <functional>
 #include <optional>
 
 // A prepared engine with one or two inputs and outputs, the parameters and the host position
@@ -13,15 +11,14 @@ class EngineHarness
 {
 public:
     EngineHarness (int numInputs, int numOutputs, double sampleRate, int blockSize, std::uint64_t seed = 1)
-        : engine (seed), inputs (numInputs), outputs (numOutputs)
+        : engine (seed),
+          inputs (numInputs),
+          outputs (numOutputs)
     {
         engine.prepare ((float) sampleRate, blockSize);
     }
 
-    void play (double quarterNotes, double bpm)
-    {
-        position = vandrell::HostPosition { bpm, quarterNotes, true, true };
-    }
+    void play (double quarterNotes, double bpm) { position = vandrell::HostPosition { bpm, quarterNotes, true, true }; }
 
     void stop (double bpm = 120.0) { position = vandrell::HostPosition { bpm, 0.0, false, false }; }
 
@@ -32,11 +29,9 @@ public:
     }
 
     // Fills every channel from the generator (channel, sample index from the start) and processes.
-    void process (juce::AudioBuffer<float>& buffer, const std::function<float (int, long long)>& input)
+    void process (juce::AudioBuffer<float>& buffer, const SignalGenerator& input)
     {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, input (ch, elapsed + i));
+        fillFromGenerator (buffer, input, elapsed);
         elapsed += buffer.getNumSamples();
         process (buffer);
     }

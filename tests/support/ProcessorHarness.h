@@ -1,9 +1,8 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "support/Generated.h"
 #include "support/TestPlayHead.h"
-
-#include <functional>
 
 // A prepared processor in one bus layout with a play head the test drives.
 class ProcessorHarness
@@ -48,11 +47,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
 
     // Fills every channel from the generator (channel, sample index from the start) and processes.
-    void process (juce::AudioBuffer<float>& buffer, const std::function<float (int, long long)>& input)
+    void process (juce::AudioBuffer<float>& buffer, const SignalGenerator& input)
     {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, input (ch, elapsed + i));
+        fillFromGenerator (buffer, input, elapsed);
         elapsed += buffer.getNumSamples();
         process (buffer);
     }

@@ -1,9 +1,9 @@
 #include "editor/Editor.h"
-#include "plugin/PluginEditor.h"
 #include "editor/Theme.h"
 #include "engine/DisplayState.h"
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/Display.h"
 #include "support/MouseEvents.h"
 #include "support/Pixels.h"
@@ -62,6 +62,8 @@ struct EditorOnDisplay
         : editor ({ processor.parameters, processor.presetManager, processor.preferenceManager, display }, info)
     {
         editor.setBounds (0, 0, info.width, info.height);
+        // Repaints go up only through visible components.
+        editor.setVisible (true);
     }
 
     DisplayState display;
@@ -133,7 +135,7 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
         // Zoom out and zoom in.
         { Kind::shapeButton, { 0, 0, 20, 20 }, {}, grey },
         { Kind::shapeButton, { 596, 316, 20, 20 }, {}, grey },
-        { Kind::label, { 15, 15, 150, 20 }, "Quobble 2.0.0", grey },
+        { Kind::label, { 15, 15, 150, 20 }, "Quobble " QUOBBLE_VERSION, grey },
         { Kind::canvas, { 28, 60, 561, 140 }, {}, red },
         { Kind::ratioKnob, { 28, 216, 66, 66 }, {}, blue },
         { Kind::label, { 28, 277, 66, 20 }, "Rate", blue },

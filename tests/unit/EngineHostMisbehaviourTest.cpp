@@ -49,7 +49,8 @@ std::vector<float> render (int preparedSize, int blockSize, int blocks,
             output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
     }
 
-    for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels, &harness.processor.getEngine().getDisplayState().wetLevels })
+    for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels,
+                                 &harness.processor.getEngine().getDisplayState().wetLevels })
         for (const auto& level : *history)
             EXPECT_TRUE (std::isfinite (level.load()));
     return output;
@@ -149,7 +150,8 @@ TEST (EngineHostMisbehaviour, FiniteInputGivesFiniteOutputAndDisplayInEveryLayou
                         for (int i = 0; i < 512; ++i)
                             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << ", " << i;
                 }
-                for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels, &harness.processor.getEngine().getDisplayState().wetLevels })
+                for (const auto* history : { &harness.processor.getEngine().getDisplayState().inputLevels,
+                                             &harness.processor.getEngine().getDisplayState().wetLevels })
                     for (const auto& level : *history)
                         ASSERT_TRUE (std::isfinite (level.load()));
             }

@@ -1,12 +1,10 @@
-#include "parameters/ParameterIds.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace vandrell;
-using Set = juce::AudioChannelSet;
 
 namespace
 {
@@ -20,20 +18,20 @@ float music (int channel, long long i)
 
 struct Layout
 {
-    Set in, out;
+    int inputs, outputs;
     const char* name;
 };
 
 const Layout layouts[] = {
-    { Set::stereo(), Set::stereo(), "stereo to stereo" },
-    { Set::mono(), Set::stereo(), "mono to stereo" },
-    { Set::mono(), Set::mono(), "mono to mono" },
+    { 2, 2, "stereo to stereo" },
+    { 1, 2, "mono to stereo" },
+    { 1, 1, "mono to mono" },
 };
 
 // The input as the engine sees it on an output channel: mono input feeds both.
 float inputSeenBy (const Layout& layout, int channel, long long i)
 {
-    return music (layout.in == Set::mono() ? 0 : channel, i);
+    return music (layout.inputs == 1 ? 0 : channel, i);
 }
 } // namespace
 
@@ -53,11 +51,11 @@ TEST (EngineSignalPath, SteadyOutputAgainstTheInputInEveryLayout)
         float tolerance;
     };
     const Case cases[] = {
-        { "mix 0 with everything firing", 0.0f, 100.0f, 100.0f, true, true, Expect::input, 0.0f },
-        { "through on, probability 0, mix 100", 100.0f, 0.0f, 100.0f, true, false, Expect::input, 1.0e-6f },
-        { "through on, probability 0, mix 30", 30.0f, 0.0f, 0.0f, true, true, Expect::input, 1.0e-6f },
-        { "through on, probability 0, mix 75", 75.0f, 0.0f, 50.0f, true, false, Expect::input, 1.0e-6f },
-        { "through off, probability 0, mix 100", 100.0f, 0.0f, 100.0f, false, true, Expect::silence, 0.0f },
+        { "mix 0 with everything firing", 0.0f, 1.0f, 1.0f, true, true, Expect::input, 0.0f },
+        { "through on, probability 0, mix 100", 1.0f, 0.0f, 1.0f, true, false, Expect::input, 1.0e-6f },
+        { "through on, probability 0, mix 30", 0.3f, 0.0f, 0.0f, true, true, Expect::input, 1.0e-6f },
+        { "through on, probability 0, mix 75", 0.75f, 0.0f, 0.5f, true, false, Expect::input, 1.0e-6f },
+        { "through off, probability 0, mix 100", 1.0f, 0.0f, 1.0f, false, true, Expect::silence, 0.0f },
     };
 
     for (const auto& layout : layouts)
@@ -65,16 +63,16 @@ TEST (EngineSignalPath, SteadyOutputAgainstTheInputInEveryLayout)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (layout.name) + ": " + c.name);
-            ProcessorHarness harness (layout.in, layout.out, lowRate, blockSize);
-            harness.set (kParameter_DryWetMix, c.mix);
-            harness.set (kParameter_Probability, c.probability);
-            harness.set (kParameter_Scatter, c.scatter);
-            harness.set (kParameter_Through, c.through ? 1.0f : 0.0f);
-            harness.set (kParameter_Stereo, c.stereo ? 1.0f : 0.0f);
-            harness.set (kParameter_RateD, 32.0f);
-            harness.processor.reset(); // the smoothers start at their targets
+            EngineHarness harness (layout.inputs, layout.outputs, lowRate, blockSize);
+            harness.values.mix = c.mix;
+            harness.values.probability = c.probability;
+            harness.values.scatter = c.scatter;
+            harness.values.through = c.through;
+            harness.values.stereo = c.stereo;
+            harness.values.rateDenominator = 32;
+            harness.engine.reset(); // the smoothers start at their targets
 
-            const auto channels = layout.out.size();
+            const auto channels = layout.outputs;
             juce::AudioBuffer<float> buffer (channels, blockSize);
             for (int block = 0; block < 40; ++block)
             {
@@ -94,14 +92,14 @@ TEST (EngineSignalPath, SteadyOutputAgainstTheInputInEveryLayout)
 
 TEST (EngineSignalPath, MixZeroGivesTheInputOnceTheGlideHasSettled)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), lowRate, blockSize);
-    harness.set (kParameter_RateD, 32.0f);
+    EngineHarness harness (2, 2, lowRate, blockSize);
+    harness.values.rateDenominator = 32;
     juce::AudioBuffer<float> buffer (2, blockSize);
 
     for (int block = 0; block < 30; ++block)
         harness.process (buffer, music);
 
-    harness.set (kParameter_DryWetMix, 0.0f);
+    harness.values.mix = 0.0f;
     bool differedWhileGliding = false;
     for (int block = 0; block < (int) (5.0 * lowRate) / blockSize; ++block)
     {
@@ -121,13 +119,13 @@ TEST (EngineSignalPath, MixZeroGivesTheInputOnceTheGlideHasSettled)
 
 TEST (EngineSignalPath, ScatterZeroNeverPansAndFullScatterDoes)
 {
-    for (const auto scatter : { 0.0f, 100.0f })
+    for (const auto scatter : { 0.0f, 1.0f })
     {
         SCOPED_TRACE (scatter);
-        ProcessorHarness harness (Set::stereo(), Set::stereo(), lowRate, blockSize);
-        harness.set (kParameter_Scatter, scatter);
-        harness.set (kParameter_RateD, 32.0f);
-        harness.processor.reset();
+        EngineHarness harness (2, 2, lowRate, blockSize);
+        harness.values.scatter = scatter;
+        harness.values.rateDenominator = 32;
+        harness.engine.reset();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         float loudestRight = 0.0f;
@@ -146,12 +144,12 @@ TEST (EngineSignalPath, ScatterZeroNeverPansAndFullScatterDoes)
 
 TEST (EngineSignalPath, MonoToMonoNeverReadsOrWritesChannelOne)
 {
-    ProcessorHarness harness (Set::mono(), Set::mono(), lowRate, blockSize);
-    harness.set (kParameter_Stereo, 1.0f);
-    harness.set (kParameter_Scatter, 100.0f);
-    harness.set (kParameter_Through, 1.0f);
-    harness.set (kParameter_Probability, 60.0f);
-    harness.set (kParameter_RateD, 32.0f);
+    EngineHarness harness (1, 1, lowRate, blockSize);
+    harness.values.stereo = true;
+    harness.values.scatter = 1.0f;
+    harness.values.through = true;
+    harness.values.probability = 0.6f;
+    harness.values.rateDenominator = 32;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     bool changed = false;
@@ -176,11 +174,11 @@ TEST (EngineSignalPath, LinkedModeFiresBothChannelsAlikeAndStereoModeApart)
         for (const auto stereo : { false, true })
         {
             SCOPED_TRACE (std::string (layout.name) + (stereo ? ", stereo on" : ", stereo off"));
-            ProcessorHarness harness (layout.in, layout.out, lowRate, blockSize);
-            harness.set (kParameter_Probability, 50.0f);
-            harness.set (kParameter_Stereo, stereo ? 1.0f : 0.0f);
-            harness.set (kParameter_RateD, 32.0f);
-            harness.processor.setSeed (11);
+            EngineHarness harness (layout.inputs, layout.outputs, lowRate, blockSize);
+            harness.values.probability = 0.5f;
+            harness.values.stereo = stereo;
+            harness.values.rateDenominator = 32;
+            harness.engine.setSeed (11);
 
             juce::AudioBuffer<float> buffer (2, blockSize);
             int differing = 0;
@@ -188,7 +186,7 @@ TEST (EngineSignalPath, LinkedModeFiresBothChannelsAlikeAndStereoModeApart)
             {
                 // The same signal on both inputs; an output-only channel 1 holds leftovers.
                 harness.process (buffer, [&] (int ch, long long i)
-                                 { return ch == 1 && layout.in == Set::mono() ? 9.0f : music (0, i); });
+                                 { return ch == 1 && layout.inputs == 1 ? 9.0f : music (0, i); });
                 for (int i = 0; i < blockSize; ++i)
                     differing += buffer.getSample (0, i) != buffer.getSample (1, i) ? 1 : 0;
             }
@@ -206,17 +204,17 @@ TEST (EngineSignalPath, LevelsAboveFullScaleShowAsOne)
     for (const auto& layout : layouts)
     {
         SCOPED_TRACE (layout.name);
-        ProcessorHarness harness (layout.in, layout.out, lowRate, blockSize);
-        harness.set (kParameter_Through, 1.0f);
-        harness.set (kParameter_Probability, 0.0f);
+        EngineHarness harness (layout.inputs, layout.outputs, lowRate, blockSize);
+        harness.values.through = true;
+        harness.values.probability = 0.0f;
 
-        juce::AudioBuffer<float> buffer (layout.out.size(), blockSize);
+        juce::AudioBuffer<float> buffer (layout.outputs, blockSize);
         for (int block = 0; block < 8; ++block)
             harness.process (buffer, [] (int, long long) { return -4.0f; });
 
-        const auto head = (size_t) harness.processor.getEngine().getDisplayState().head.load();
-        EXPECT_EQ (harness.processor.getEngine().getDisplayState().inputLevels[head].load(), 1.0f);
-        EXPECT_EQ (harness.processor.getEngine().getDisplayState().wetLevels[head].load(), 1.0f);
+        const auto head = (size_t) harness.engine.getDisplayState().head.load();
+        EXPECT_EQ (harness.engine.getDisplayState().inputLevels[head].load(), 1.0f);
+        EXPECT_EQ (harness.engine.getDisplayState().wetLevels[head].load(), 1.0f);
     }
 }
 
@@ -233,12 +231,12 @@ TEST (EngineSignalPath, DisplayHeadFollowsTheHostsPlaceInTheBar)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.quarterNotes);
-        ProcessorHarness harness (Set::stereo(), Set::stereo(), lowRate, blockSize);
+        EngineHarness harness (2, 2, lowRate, blockSize);
         harness.play (c.quarterNotes, 120.0);
         juce::AudioBuffer<float> buffer (2, blockSize);
         harness.process (buffer, music);
         // The last sample of the block sits 255 samples past the host's position.
-        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(), c.head, 1);
+        EXPECT_NEAR (harness.engine.getDisplayState().head.load(), c.head, 1);
     }
 }
 
@@ -247,17 +245,17 @@ TEST (EngineSignalPath, ResetLeavesNoRemainderOfEarlierCaptures)
     for (const auto withReset : { false, true })
     {
         SCOPED_TRACE (withReset ? "reset" : "no reset");
-        ProcessorHarness harness (Set::stereo(), Set::stereo(), lowRate, blockSize);
-        harness.set (kParameter_RateN, 1.0f);
-        harness.set (kParameter_RateD, 1.0f);
-        harness.processor.reset();
+        EngineHarness harness (2, 2, lowRate, blockSize);
+        harness.values.rateNumerator = 1;
+        harness.values.rateDenominator = 1;
+        harness.engine.reset();
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int block = 0; block < 20; ++block)
             harness.process (buffer, music);
 
-        harness.set (kParameter_Probability, 0.0f);
+        harness.values.probability = 0.0f;
         if (withReset)
-            harness.processor.reset();
+            harness.engine.reset();
         harness.process (buffer, [] (int, long long) { return 0.0f; });
 
         if (withReset)

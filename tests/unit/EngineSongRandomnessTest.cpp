@@ -1,5 +1,4 @@
-#include "parameters/ParameterIds.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include <vector>
 
 using namespace vandrell;
-using Set = juce::AudioChannelSet;
 
 // Each instance's random decisions follow its seed and the place in the song: the same song
 // renders alike at any block size, from any starting place, in a loop, on any thread.
@@ -36,13 +34,13 @@ struct Render
 };
 
 // Probability 50 % so that the draws matter, apart in stereo, scattered, with through.
-void setBusy (ProcessorHarness& harness)
+void setBusy (EngineHarness& harness)
 {
-    harness.set (kParameter_Probability, 50.0f);
-    harness.set (kParameter_Divisions, 16.0f);
-    harness.set (kParameter_Stereo, 1.0f);
-    harness.set (kParameter_Scatter, 100.0f);
-    harness.set (kParameter_Through, 1.0f);
+    harness.values.probability = 0.5f;
+    harness.values.divisions = 16;
+    harness.values.stereo = true;
+    harness.values.scatter = 1.0f;
+    harness.values.through = true;
 }
 
 struct Song
@@ -56,10 +54,9 @@ struct Song
 
 Render play (const Song& song)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, largestBlock);
-    harness.processor.setSeed (song.seed);
+    EngineHarness harness (2, 2, rate, largestBlock, song.seed);
     setBusy (harness);
-    harness.processor.reset(); // as hosts do before they play: the smoothers start at their targets
+    harness.engine.reset(); // as hosts do before they play: the smoothers start at their targets
 
     Render render;
     juce::AudioBuffer<float> buffer (2, largestBlock);
@@ -79,11 +76,11 @@ Render play (const Song& song)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
                     buffer.setSample (ch, i, music (ch, position + i));
-            const auto before = harness.processor.getEngine().getDecisionCount();
+            const auto before = harness.engine.getDecisionCount();
             harness.process (buffer);
-            for (auto d = before; d < harness.processor.getEngine().getDecisionCount(); ++d)
+            for (auto d = before; d < harness.engine.getDecisionCount(); ++d)
             {
-                render.decisions.push_back (harness.processor.getEngine().getRecentDecisions()[d % 256]);
+                render.decisions.push_back (harness.engine.getRecentDecisions()[d % 256]);
                 render.decisionBlockStarts.push_back (position);
             }
             for (int ch = 0; ch < 2; ++ch)
@@ -227,16 +224,15 @@ TEST (EngineSongRandomness, InstancesOnTwoThreadsAreEachAsAlone)
 // setting can reach turns up.
 TEST (EngineSongRandomness, FiringShareAndRepeatCountsFollowTheSettings)
 {
-    for (const auto probability : { 10.0f, 50.0f, 90.0f })
+    for (const auto probability : { 0.1f, 0.5f, 0.9f })
     {
         SCOPED_TRACE (probability);
         // Rate 1/32 at 300 BPM and 8 kHz: 400-sample sub-steps; 100,000 of them.
-        ProcessorHarness harness (Set::stereo(), Set::stereo(), 8000.0, 4000);
-        harness.processor.setSeed (2024);
-        harness.set (kParameter_RateD, 32.0f);
-        harness.set (kParameter_Divisions, 5.0f);
-        harness.set (kParameter_Probability, probability);
-        harness.set (kParameter_Stereo, 1.0f);
+        EngineHarness harness (2, 2, 8000.0, 4000, 2024);
+        harness.values.rateDenominator = 32;
+        harness.values.divisions = 5;
+        harness.values.probability = probability;
+        harness.values.stereo = true;
 
         juce::AudioBuffer<float> buffer (2, 4000);
         buffer.clear();
@@ -245,11 +241,11 @@ TEST (EngineSongRandomness, FiringShareAndRepeatCountsFollowTheSettings)
         for (long long position = 0; seen < 200000; position += 4000)
         {
             harness.play ((double) position * 300.0 / (60.0 * 8000.0), 300.0);
-            const auto before = harness.processor.getEngine().getDecisionCount();
+            const auto before = harness.engine.getDecisionCount();
             harness.process (buffer);
-            for (auto d = before; d < harness.processor.getEngine().getDecisionCount(); ++d)
+            for (auto d = before; d < harness.engine.getDecisionCount(); ++d)
             {
-                const auto& decision = harness.processor.getEngine().getRecentDecisions()[d % 256];
+                const auto& decision = harness.engine.getRecentDecisions()[d % 256];
                 fired += (decision.firesLeft ? 1u : 0u) + (decision.firesRight ? 1u : 0u);
                 seen += 2;
                 for (const auto& [fires, count] : { std::pair { decision.firesLeft, decision.countLeft },
@@ -258,7 +254,7 @@ TEST (EngineSongRandomness, FiringShareAndRepeatCountsFollowTheSettings)
                         counts.insert (count);
             }
         }
-        EXPECT_NEAR ((double) fired / (double) seen, probability / 100.0, 0.01);
+        EXPECT_NEAR ((double) fired / (double) seen, probability, 0.01);
         // Divisions 5 without Sync: counts 2 to 5.
         EXPECT_EQ (counts, (std::set<int> { 2, 3, 4, 5 }));
     }

@@ -1,10 +1,13 @@
 #include "parameters/ParameterIds.h"
+#include "support/EngineHarness.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace vandrell;
@@ -18,19 +21,24 @@ constexpr double rate = 8000.0;
 constexpr int blockSize = 256;
 constexpr double samplesPerQuarter = 4000.0;
 
-ProcessorHarness& configureQuarterSteps (ProcessorHarness& harness)
+EngineHarness& configureQuarterSteps (EngineHarness& harness)
 {
-    harness.set (kParameter_RateN, 1.0f);
-    harness.set (kParameter_RateD, 4.0f);
-    harness.processor.reset();
+    harness.values.rateNumerator = 1;
+    harness.values.rateDenominator = 4;
+    harness.engine.reset();
     return harness;
 }
 
 float constantOne (int, long long) { return 1.0f; }
 
+float music (int channel, long long i)
+{
+    return 0.5f * std::sin (0.05f * (float) i + (float) channel) + 0.25f * std::sin (0.0031f * (float) i);
+}
+
 // With a constant input and everything firing, a trigger at sample t captures with gain 0 at t
 // and is heard from t + 1; before it, stopped voices are silent.
-long long firstSoundingSample (ProcessorHarness& harness, double startQuarterNotes, int blocks)
+long long firstSoundingSample (EngineHarness& harness, double startQuarterNotes, int blocks)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int block = 0; block < blocks; ++block)
@@ -65,7 +73,7 @@ TEST (EngineTransport, StartStopsTheVoicesAndWaitsForTheNextSubStepBoundary)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.quarterNotes);
-        ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
+        EngineHarness harness (2, 2, rate, blockSize);
         configureQuarterSteps (harness);
 
         // Stopped: the clock runs freely and the voices play.
@@ -84,7 +92,7 @@ TEST (EngineTransport, StartStopsTheVoicesAndWaitsForTheNextSubStepBoundary)
 
 TEST (EngineTransport, StoppingTheTransportLetsTheVoicesPlayOn)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
+    EngineHarness harness (2, 2, rate, blockSize);
     configureQuarterSteps (harness);
     ASSERT_EQ (firstSoundingSample (harness, 0.0, 2), 1);
 
@@ -96,15 +104,11 @@ TEST (EngineTransport, StoppingTheTransportLetsTheVoicesPlayOn)
 
 TEST (EngineTransport, PlayingWithoutAPositionRestartsThePairAtEveryBlock)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
+    EngineHarness harness (2, 2, rate, blockSize);
     configureQuarterSteps (harness);
-    harness.set (kParameter_Divisions, 2.0f);
-    harness.set (kParameter_Sync, 1.0f); // always two repeats
-
-    juce::AudioPlayHead::PositionInfo info;
-    info.setIsPlaying (true);
-    info.setBpm (120.0);
-    harness.playHead.position = info;
+    harness.values.divisions = 2;
+    harness.values.sync = true; // always two repeats
+    harness.position = HostPosition { 120.0, 0.0, false, true };
 
     juce::AudioBuffer<float> buffer (2, blockSize), first;
     for (int block = 0; block < 6; ++block)
@@ -119,48 +123,150 @@ TEST (EngineTransport, PlayingWithoutAPositionRestartsThePairAtEveryBlock)
     EXPECT_GT (first.getSample (0, blockSize - 1), 0.5f);
 }
 
+namespace
+{
+const Engine& engineOf (const EngineHarness& harness) { return harness.engine; }
+const Engine& engineOf (const ProcessorHarness& harness) { return harness.processor.getEngine(); }
+
+// Four blocks at an odd position and tempo, on a long grid with Through on: the output stays
+// finite, the display sane, and once the host is ordinary again the display moves on from where
+// the bar is.
+template <typename Harness>
+void expectOddHostHandled (Harness& harness, double quarterNotes, double bpm)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 4; ++block)
+    {
+        harness.play (quarterNotes, bpm);
+        harness.process (buffer, [] (int ch, long long i) { return std::sin (0.01f * (float) (i + ch)); });
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+    const auto& display = engineOf (harness).getDisplayState();
+    const auto tempo = display.tempo.load();
+    EXPECT_GE (tempo, 1.0f);
+    EXPECT_TRUE (std::isfinite (tempo));
+    const auto head = display.head.load();
+    EXPECT_GE (head, 0);
+    EXPECT_LT (head, kDisplayLength);
+
+    harness.play (2.0, 120.0);
+    harness.process (buffer, [] (int, long long) { return 0.0f; });
+    EXPECT_NEAR (display.head.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
+}
+
+struct OddHost
+{
+    double quarterNotes, bpm;
+};
+
+std::string describe (const OddHost& host)
+{
+    return std::to_string (host.quarterNotes) + " at " + std::to_string (host.bpm);
+}
+} // namespace
+
+// Finite values, however far out, reach the engine as the host reported them.
 TEST (EngineTransport, OddHostPositionsAndTemposNeitherStallNorBreakTheOutput)
 {
-    const auto nan = std::numeric_limits<double>::quiet_NaN();
-    const auto inf = std::numeric_limits<double>::infinity();
-    struct Case
-    {
-        double quarterNotes, bpm;
-    };
-    const Case cases[] = {
-        { -1.0e12, 120.0 }, { -1.0e300, 120.0 }, { 1.0e300, 120.0 }, { nan, 120.0 }, { -inf, 120.0 },
-        { 3.0, 0.0 },       { 3.0, -45.0 },      { 3.0, 1.0e-300 },  { 3.0, nan },   { 3.0, 0.5 },
-        { 5.0e9, 1.0 },     { 3.0, 1.0e300 },    { 3.0, 1.0e30 },
+    const OddHost cases[] = {
+        { -1.0e12, 120.0 }, { -1.0e300, 120.0 }, { 1.0e300, 120.0 }, { 3.0, 0.0 },    { 3.0, -45.0 },
+        { 3.0, 1.0e-300 },  { 3.0, 0.5 },        { 5.0e9, 1.0 },     { 3.0, 1.0e30 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::to_string (c.quarterNotes) + " at " + std::to_string (c.bpm));
+        SCOPED_TRACE (describe (c));
+        EngineHarness harness (2, 2, rate, blockSize);
+        harness.values.rateNumerator = 8;
+        harness.values.rateDenominator = 1;
+        harness.values.through = true;
+        expectOddHostHandled (harness, c.quarterNotes, c.bpm);
+    }
+}
+
+// Values the engine cannot take (non-finite, or a tempo beyond the float range) stop at the
+// processor.
+TEST (ProcessorPlayHead, NonFiniteHostValuesNeitherStallNorBreakTheOutput)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const OddHost cases[] = {
+        { nan, 120.0 }, { -inf, 120.0 }, { inf, 120.0 }, { 3.0, nan }, { 3.0, inf }, { 3.0, -inf }, { 3.0, 1.0e300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (describe (c));
         ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
         harness.set (kParameter_RateN, 8.0f);
         harness.set (kParameter_RateD, 1.0f);
         harness.set (kParameter_Through, 1.0f);
+        expectOddHostHandled (harness, c.quarterNotes, c.bpm);
+    }
+}
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int block = 0; block < 4; ++block)
+// The processor hands the engine what the host reported, with each value it cannot use taken as
+// not reported: the same blocks through an engine given that position sound and display alike.
+TEST (ProcessorPlayHead, PassesOnWhatTheHostReportsAndDropsWhatItCannotUse)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto reported = [] (juce::Optional<double> bpm, juce::Optional<double> quarterNotes, bool playing)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (quarterNotes);
+        info.setIsPlaying (playing);
+        return juce::Optional<juce::AudioPlayHead::PositionInfo> (info);
+    };
+    struct Case
+    {
+        const char* name;
+        juce::Optional<juce::AudioPlayHead::PositionInfo> reported;
+        std::optional<HostPosition> expected;
+    };
+    const Case cases[] = {
+        { "playing", reported (133.0, 6.5, true), HostPosition { 133.0, 6.5, true, true } },
+        { "stopped", reported (90.0, 6.5, false), HostPosition { 90.0, 6.5, true, false } },
+        { "a negative tempo", reported (-45.0, 6.5, true), HostPosition { -45.0, 6.5, true, true } },
+        { "no position", reported (133.0, {}, true), HostPosition { 133.0, 0.0, false, true } },
+        { "a NaN position", reported (133.0, nan, true), HostPosition { 133.0, 0.0, false, true } },
+        { "an infinite position", reported (133.0, inf, true), HostPosition { 133.0, 0.0, false, true } },
+        { "a position of -inf", reported (133.0, -inf, true), HostPosition { 133.0, 0.0, false, true } },
+        { "no tempo", reported ({}, 6.5, true), HostPosition { 120.0, 6.5, true, true } },
+        { "a NaN tempo", reported (nan, 6.5, true), HostPosition { 120.0, 6.5, true, true } },
+        { "an infinite tempo", reported (inf, 6.5, true), HostPosition { 120.0, 6.5, true, true } },
+        { "a tempo beyond the float range", reported (1.0e300, 6.5, true), HostPosition { 120.0, 6.5, true, true } },
+        { "nothing", {}, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness plugin (Set::stereo(), Set::stereo(), rate, blockSize);
+        plugin.processor.setSeed (3);
+        plugin.set (kParameter_Probability, 50.0f);
+        plugin.playHead.position = c.reported;
+        EngineHarness direct (2, 2, rate, blockSize, 3);
+        direct.values.probability = 0.5f;
+        direct.position = c.expected;
+
+        juce::AudioBuffer<float> fromProcessor (2, blockSize), fromEngine (2, blockSize);
+        for (int block = 0; block < 12; ++block)
         {
-            harness.play (c.quarterNotes, c.bpm);
-            harness.process (buffer, [] (int ch, long long i) { return std::sin (0.01f * (float) (i + ch)); });
+            plugin.process (fromProcessor, music);
+            direct.process (fromEngine, music);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                    ASSERT_EQ (fromProcessor.getSample (ch, i), fromEngine.getSample (ch, i))
+                        << "block " << block << ", channel " << ch << ", sample " << i;
         }
-        const auto tempo = harness.processor.getEngine().getDisplayState().tempo.load();
-        EXPECT_GE (tempo, 1.0f);
-        EXPECT_TRUE (std::isfinite (tempo));
-        const auto head = harness.processor.getEngine().getDisplayState().head.load();
-        EXPECT_GE (head, 0);
-        EXPECT_LT (head, kDisplayLength);
-
-        // Back to an ordinary host: the display moves on from where the bar is.
-        harness.play (2.0, 120.0);
-        harness.process (buffer, [] (int, long long) { return 0.0f; });
-        EXPECT_NEAR (harness.processor.getEngine().getDisplayState().head.load(), 1120 / 2 + (blockSize - 1) * 1120 / 16000, 1);
+        const auto& shown = plugin.processor.getEngine().getDisplayState();
+        const auto& expected = direct.engine.getDisplayState();
+        EXPECT_EQ (shown.tempo.load(), expected.tempo.load());
+        EXPECT_EQ (shown.head.load(), expected.head.load());
     }
 }
 
@@ -171,14 +277,15 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
     struct Case
     {
         const char* name;
-        Set in, out;
-        float rateD, tempo;
+        int channels;
+        int rateDenominator;
+        double tempo;
     };
     // Pan draws come after a piece's trigger draws; with stereo output the sub-steps are
     // long enough that every draw falls in the first piece, so both runs use the same draws.
     const Case cases[] = {
-        { "mono, many sub-steps per piece", Set::mono(), Set::mono(), 32.0f, 300.0f },
-        { "stereo, long sub-steps", Set::stereo(), Set::stereo(), 1.0f, 120.0f },
+        { "mono, many sub-steps per piece", 1, 32, 300.0 },
+        { "stereo, long sub-steps", 2, 1, 120.0 },
     };
 
     for (const auto& c : cases)
@@ -190,16 +297,14 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
 
         for (const auto preparedSize : { 4096, 256 })
         {
-            ProcessorHarness harness (c.in, c.out, rate, preparedSize);
-            harness.set (kParameter_RateD, c.rateD);
-            harness.set (kParameter_Probability, 70.0f);
-            harness.set (kParameter_Scatter, 100.0f);
-            harness.set (kParameter_Through, 1.0f);
-            harness.set (kParameter_DryWetMix, 80.0f);
-            harness.processor.setSeed (5);
+            EngineHarness harness (c.channels, c.channels, rate, preparedSize, 5);
+            harness.values.rateDenominator = c.rateDenominator;
+            harness.values.probability = 0.7f;
+            harness.values.scatter = 1.0f;
+            harness.values.through = true;
+            harness.values.mix = 0.8f;
 
-            const auto channels = c.out.size();
-            juce::AudioBuffer<float> buffer (channels, 1000);
+            juce::AudioBuffer<float> buffer (c.channels, 1000);
             std::vector<float> output;
             for (int block = 0; block < 60; ++block)
             {
@@ -209,13 +314,13 @@ TEST (EngineTransport, LongBlocksInPiecesSoundLikeWholeBlocks)
                     harness.stop (c.tempo);
                 harness.process (buffer,
                                  [] (int ch, long long i) { return std::sin (0.02f * (float) i + (float) ch); });
-                for (int ch = 0; ch < channels; ++ch)
+                for (int ch = 0; ch < c.channels; ++ch)
                     output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 1000);
             }
             outputs.push_back (output);
-            heads.push_back (harness.processor.getEngine().getDisplayState().head.load());
+            heads.push_back (harness.engine.getDisplayState().head.load());
             std::vector<float> history;
-            for (const auto& level : harness.processor.getEngine().getDisplayState().wetLevels)
+            for (const auto& level : harness.engine.getDisplayState().wetLevels)
                 history.push_back (level.load());
             histories.push_back (history);
         }

@@ -1,7 +1,6 @@
 #include "engine/RandomSource.h"
 #include "engine/Smoothers.h"
-#include "parameters/ParameterIds.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <vector>
 
 using namespace vandrell;
-using Set = juce::AudioChannelSet;
 
 namespace
 {
@@ -48,29 +46,28 @@ struct Output
     std::vector<float> channels[2];
 };
 
-// Plays a constant input of 1 from the start of bar 1 through a stereo processor with repeat
+// Plays a constant input of 1 from the start of bar 1 through a stereo engine with repeat
 // counts of 2 and no scatter, fully wet, with the given seed.
 Output play (float swing, bool through, bool stereo, unsigned int seed, long long samples,
              const std::function<float (long long)>& probabilityAt)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), sampleRate, blockSize);
-    harness.set (kParameter_RateN, 1.0f);
-    harness.set (kParameter_RateD, 4.0f);
-    harness.set (kParameter_Sync, 1.0f);
-    harness.set (kParameter_Divisions, 2.0f);
-    harness.set (kParameter_Swing, swing);
-    harness.set (kParameter_Through, through ? 1.0f : 0.0f);
-    harness.set (kParameter_Stereo, stereo ? 1.0f : 0.0f);
-    harness.set (kParameter_Scatter, 0.0f);
-    harness.set (kParameter_DryWetMix, 100.0f);
-    harness.processor.reset(); // the smoothers start at their targets
-    harness.processor.setSeed (seed);
+    EngineHarness harness (2, 2, sampleRate, blockSize, seed);
+    harness.values.rateNumerator = 1;
+    harness.values.rateDenominator = 4;
+    harness.values.sync = true;
+    harness.values.divisions = 2;
+    harness.values.swing = swing;
+    harness.values.through = through;
+    harness.values.stereo = stereo;
+    harness.values.scatter = 0.0f;
+    harness.values.mix = 1.0f;
+    harness.engine.reset(); // the smoothers start at their targets
 
     Output output;
     juce::AudioBuffer<float> buffer (2, blockSize);
     while (harness.elapsed < samples)
     {
-        harness.set (kParameter_Probability, probabilityAt (harness.elapsed));
+        harness.values.probability = probabilityAt (harness.elapsed);
         harness.play ((double) harness.elapsed / samplesPerQuarter, 120.0);
         harness.process (buffer, [] (int, long long) { return 1.0f; });
         for (int ch = 0; ch < 2; ++ch)
@@ -98,8 +95,8 @@ TEST (EngineTriggers, SwingSizesEachSubStepsSliceAndThroughGivesWayExactlyToItsV
     };
     // Pairs of 8000 samples: the first sub-step takes the Swing share, the second the rest.
     const Case cases[] = {
-        { 25.0f, 2000, 1000, 3000 },
-        { 75.0f, 6000, 3000, 1000 },
+        { 0.25f, 2000, 1000, 3000 },
+        { 0.75f, 6000, 3000, 1000 },
     };
 
     for (const auto& c : cases)
@@ -108,7 +105,7 @@ TEST (EngineTriggers, SwingSizesEachSubStepsSliceAndThroughGivesWayExactlyToItsV
 
         // Everything fires in even pairs, nothing in odd ones, so that the gate also opens.
         constexpr int pairs = 4;
-        const auto probabilityAt = [] (long long i) { return (i / pairLength) % 2 == 0 ? 100.0f : 0.0f; };
+        const auto probabilityAt = [] (long long i) { return (i / pairLength) % 2 == 0 ? 1.0f : 0.0f; };
         std::vector<SubStep> subSteps;
         for (int pair = 0; pair < pairs; ++pair)
         {
@@ -180,8 +177,8 @@ TEST (EngineTriggers, SubStepsFireAsTheDrawsOfTheirPlaceInTheSongDecide)
             ASSERT_GT (differing, 0);
         }
 
-        const auto wet = play (50.0f, false, stereo, seed, (long long) subStepCount * length,
-                               [] (long long) { return 100.0f * probability; });
+        const auto wet = play (0.5f, false, stereo, seed, (long long) subStepCount * length,
+                               [] (long long) { return probability; });
         {
             SCOPED_TRACE ("left");
             expectVoices (wet.channels[0], left);

@@ -1,6 +1,6 @@
 #include "editor/ParameterAttachment.h"
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 #include "support/MessagePump.h"
 #include "support/ParameterRecorder.h"
 

@@ -96,7 +96,7 @@ TEST_F (PresetManagerTest, SaveWritesTheExactFileAndMakesItCurrent)
 
     EXPECT_EQ (file.loadFileAsString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                         "\r\n"
-                                        "<Vandrell product=\"Quobble v2\" version=\"2.0.0\">\r\n"
+                                        "<Vandrell product=\"Quobble v2\" version=\"" QUOBBLE_VERSION "\">\r\n"
                                         "  <Parameters>\r\n"
                                         "    <PARAM id=\"Divisions\" value=\"12.0\"/>\r\n"
                                         "    <PARAM id=\"DryWetMix\" value=\"25.0\"/>\r\n"

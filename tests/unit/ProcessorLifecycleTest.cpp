@@ -1,5 +1,5 @@
-#include "plugin/PluginProcessor.h"
 #include "parameters/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestPlayHead.h"

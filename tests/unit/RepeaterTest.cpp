@@ -27,14 +27,22 @@ constexpr int fade = 5;
 float inputAt (int frame) { return 1.0f + 0.125f * (float) (frame % 37); }
 
 // The live capture of frame i of a slice of length L, faded as the voice fades it.
-float fadedCapture (float x, int i, int L)
+float fadedCapture (float x, int i, int L, int fadeLength = fade)
 {
-    const auto step = 1.0f / (float) fade;
-    if (i < fade)
+    const auto step = 1.0f / (float) fadeLength;
+    if (i < fadeLength)
         return x * step * (float) i;
-    if (i > L - fade)
+    if (i > L - fadeLength)
         return x * step * (float) (L - i);
     return x;
+}
+
+// One frame through the block interface.
+float frameOf (Repeater& voice, float x)
+{
+    auto output = 0.0f;
+    voice.process (&x, &output, 1, false);
+    return output;
 }
 } // namespace
 
@@ -49,17 +57,23 @@ TEST (Repeater, PreparationSetsCapacityAndFades)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.rate);
         Repeater voice;
         voice.prepare (c.rate);
         EXPECT_EQ (voice.getCapacity(), c.capacity);
-        EXPECT_EQ (voice.getFadeInLength(), c.fadeLength);
-        EXPECT_EQ (voice.getFadeOutLength(), c.fadeLength);
         EXPECT_FALSE (voice.isActive());
+
+        // A constant input shows both fades of the capture, each `fadeLength` samples long.
+        const auto length = 3 * c.fadeLength;
+        voice.start (length, 1);
+        std::vector<float> input ((size_t) length, 1.0f), output ((size_t) length);
+        voice.process (input.data(), output.data(), length, false);
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (output[(size_t) i], fadedCapture (1.0f, i, length, c.fadeLength)) << i;
     }
 
     const Repeater unprepared;
     EXPECT_EQ (unprepared.getCapacity(), 0);
-    EXPECT_EQ (unprepared.getFadeInLength(), 240);
 }
 
 TEST (Repeater, CapturesWithFadesReplaysAndFallsSilentAfterRepeatsTimesLength)
@@ -86,13 +100,12 @@ TEST (Repeater, CapturesWithFadesReplaysAndFallsSilentAfterRepeatsTimesLength)
             ASSERT_TRUE (voice.isActive());
             // Replays ignore the input, so feed something else after the capture.
             const auto x = frame < c.length ? inputAt (frame) : -50.0f;
-            const auto output = voice.processFrame (x);
+            const auto output = frameOf (voice, x);
 
             if (frame < c.length)
             {
                 ASSERT_EQ (output, fadedCapture (x, frame, c.length)) << "capture frame " << frame;
                 slice.push_back (output);
-                EXPECT_EQ (voice.isRecording(), frame + 1 < c.length);
             }
             else
             {
@@ -101,10 +114,9 @@ TEST (Repeater, CapturesWithFadesReplaysAndFallsSilentAfterRepeatsTimesLength)
         }
 
         EXPECT_FALSE (voice.isActive());
-        EXPECT_FALSE (voice.isRecording());
         EXPECT_EQ (voice.getRepeatCount(), c.repeats);
         for (int frame = 0; frame < 10; ++frame)
-            EXPECT_EQ (voice.processFrame (3.0f), 0.0f);
+            EXPECT_EQ (frameOf (voice, 3.0f), 0.0f);
     }
 }
 
@@ -116,7 +128,7 @@ TEST (Repeater, FirstCapturedSampleHasGainZeroAndTheFadeOutEndsAboveZero)
 
     std::vector<float> out;
     for (int frame = 0; frame < 12; ++frame)
-        out.push_back (voice.processFrame (1.0f));
+        out.push_back (frameOf (voice, 1.0f));
 
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_EQ (out[1], 0.2f);
@@ -174,14 +186,17 @@ TEST (Repeater, RequestLongerThanCapacityIsCutToSixtyFourSeconds)
     Repeater voice;
     voice.prepare (smallRate);
     voice.start (10'000'000, 2);
-    ASSERT_EQ (voice.getLength(), 64000);
 
-    for (int frame = 0; frame < 2 * 64000; ++frame)
-    {
-        ASSERT_TRUE (voice.isActive()) << frame;
-        voice.processFrame (inputAt (frame));
-    }
+    // Two plays of 64000 samples: the voice falls idle with the last frame of the second.
+    std::vector<float> input (2 * 64000 + 100), output (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = inputAt ((int) i);
+    EXPECT_EQ (voice.process (input.data(), output.data(), (int) input.size(), false), 2 * 64000 - 1);
     EXPECT_FALSE (voice.isActive());
+    for (size_t i = 0; i < 64000; ++i)
+        ASSERT_EQ (output[64000 + i], output[i]) << i;
+    for (size_t i = 2 * 64000; i < output.size(); ++i)
+        ASSERT_EQ (output[i], 0.0f) << i;
 }
 
 TEST (Repeater, RestartWhileActiveCapturesAgainFromIndexZero)
@@ -189,22 +204,25 @@ TEST (Repeater, RestartWhileActiveCapturesAgainFromIndexZero)
     Repeater voice;
     voice.prepare (smallRate);
     voice.start (20, 4);
+    std::vector<float> first;
     for (int frame = 0; frame < 30; ++frame)
-        voice.processFrame (inputAt (frame));
+        first.push_back (frameOf (voice, inputAt (frame)));
+    // Replaying the first slice, not capturing.
     ASSERT_TRUE (voice.isActive());
-    ASSERT_FALSE (voice.isRecording());
+    for (int frame = 20; frame < 30; ++frame)
+        ASSERT_EQ (first[(size_t) frame], first[(size_t) frame - 20]) << frame;
 
     voice.start (10, 2);
     std::vector<float> slice;
     for (int frame = 0; frame < 10; ++frame)
     {
         const auto x = 7.0f + (float) frame;
-        const auto output = voice.processFrame (x);
+        const auto output = frameOf (voice, x);
         ASSERT_EQ (output, fadedCapture (x, frame, 10)) << frame;
         slice.push_back (output);
     }
     for (int frame = 0; frame < 10; ++frame)
-        ASSERT_EQ (voice.processFrame (0.0f), slice[(size_t) frame]);
+        ASSERT_EQ (frameOf (voice, 0.0f), slice[(size_t) frame]);
     EXPECT_FALSE (voice.isActive());
 }
 
@@ -215,18 +233,17 @@ TEST (Repeater, StopAndClearSilenceAtOnce)
 
     voice.start (50, 3);
     for (int frame = 0; frame < 60; ++frame)
-        voice.processFrame (1.0f);
+        frameOf (voice, 1.0f);
     voice.stop();
     EXPECT_FALSE (voice.isActive());
-    EXPECT_FALSE (voice.isRecording());
-    EXPECT_EQ (voice.processFrame (1.0f), 0.0f);
+    EXPECT_EQ (frameOf (voice, 1.0f), 0.0f);
 
     voice.start (50, 3);
     for (int frame = 0; frame < 20; ++frame)
-        voice.processFrame (1.0f);
+        frameOf (voice, 1.0f);
     voice.clear();
     EXPECT_FALSE (voice.isActive());
-    EXPECT_EQ (voice.processFrame (1.0f), 0.0f);
+    EXPECT_EQ (frameOf (voice, 1.0f), 0.0f);
 }
 
 // At sample rates above 262 kHz a 64-second slice is longer than 2^24 samples, where a float
@@ -301,7 +318,7 @@ TEST (Repeater, RunsOfFramesEqualFrameByFrame)
         bool stillActive = true;
         for (int i = 0; i < run.frames; ++i)
         {
-            const auto y = single.processFrame (input[position + (size_t) i]);
+            const auto y = frameOf (single, input[position + (size_t) i]);
             expected[(size_t) i] = run.add ? 0.25f + y : y;
             stillActive = stillActive && single.isActive();
             expectedActive += stillActive ? 1 : 0;
@@ -311,7 +328,6 @@ TEST (Repeater, RunsOfFramesEqualFrameByFrame)
         EXPECT_EQ (actual, expected);
         EXPECT_EQ (active, expectedActive);
         EXPECT_EQ (runs.isActive(), single.isActive());
-        EXPECT_EQ (runs.isRecording(), single.isRecording());
         EXPECT_EQ (runs.getRepeatCount(), single.getRepeatCount());
         position += (size_t) run.frames;
     }
@@ -435,7 +451,7 @@ TEST (Repeater, NothingCapturedBeforeAClearSoundsAgain)
     voice.prepare (smallRate);
     voice.start (500, 1);
     for (int frame = 0; frame < 300; ++frame)
-        voice.processFrame (9.0f);
+        frameOf (voice, 9.0f);
 
     voice.clear();
     EXPECT_FALSE (voice.isActive());
@@ -444,11 +460,11 @@ TEST (Repeater, NothingCapturedBeforeAClearSoundsAgain)
     {
         voice.start (length, 3);
         for (int frame = 0; frame < length / 2; ++frame)
-            ASSERT_EQ (voice.processFrame (0.0f), 0.0f);
+            ASSERT_EQ (frameOf (voice, 0.0f), 0.0f);
         voice.stop();
         voice.start (length, 3);
         for (int frame = 0; frame < 3 * length; ++frame)
-            ASSERT_EQ (voice.processFrame (frame < length ? 0.0f : 5.0f), 0.0f) << length << ", frame " << frame;
+            ASSERT_EQ (frameOf (voice, frame < length ? 0.0f : 5.0f), 0.0f) << length << ", frame " << frame;
     }
 }
 

@@ -73,14 +73,14 @@ struct DisplayWriteCheck
 };
 } // namespace
 
-TEST (OnePoleSmoother, GlidesFromItsStateAndJumpsWhenUnprimed)
+TEST (OnePoleSmoother, GlidesFromItsStateAndJumpsWhenTold)
 {
     OnePoleSmoother smoother;
     smoother.prepare (rate);
     const auto coefficient = (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 / (0.25 * 48000.0)));
 
     std::vector<float> block (64);
-    smoother.fill (block.data(), 64, 1.0f); // constructed primed at 0
+    smoother.fill (block.data(), 64, 1.0f); // a new smoother glides from 0
     EXPECT_EQ (block[0], coefficient);
     EXPECT_EQ (block[1], (1.0f - coefficient) * coefficient + coefficient);
     EXPECT_LT (block[63], 0.05f);
@@ -90,7 +90,7 @@ TEST (OnePoleSmoother, GlidesFromItsStateAndJumpsWhenUnprimed)
     smoother.fill (second.data(), (int) second.size(), 1.0f);
     EXPECT_NEAR (second.back(), 1.0f - std::exp (-1.0f), 0.01f);
 
-    smoother.unprime();
+    smoother.jumpToNextInput();
     smoother.fill (block.data(), 64, 0.3f);
     for (const auto v : block)
         ASSERT_EQ (v, 0.3f);
@@ -100,7 +100,7 @@ TEST (OnePoleSmoother, GlidesFromItsStateAndJumpsWhenUnprimed)
         ASSERT_EQ (v, 0.3f);
 }
 
-TEST (TwoPoleSmoother, TakesTheFirstSampleWhenUnprimedAndRisesInAboutOnePointThreeMilliseconds)
+TEST (TwoPoleSmoother, TakesTheFirstSampleWhenToldToJumpAndRisesInAboutOnePointThreeMilliseconds)
 {
     TwoPoleSmoother smoother;
     smoother.prepare (rate);
@@ -110,7 +110,7 @@ TEST (TwoPoleSmoother, TakesTheFirstSampleWhenUnprimedAndRisesInAboutOnePointThr
     for (const auto v : constant)
         ASSERT_EQ (v, 0.7f);
 
-    smoother.unprime();
+    smoother.jumpToNextInput();
     std::vector<float> step (4096, 1.0f);
     step[0] = 0.0f;
     smoother.process (step.data(), 4096);

@@ -2,9 +2,9 @@
 // folder those it lacks; where a Windows plug-in keeps its presets. The package test
 // (tests/package) does the same with the plug-in the Debian package installs.
 #include "presets/SystemPresets.h"
-#include "plugin/PluginProcessor.h"
-#include "parameters/ParameterIds.h"
 #include "editor/PresetController.h"
+#include "parameters/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetFormat.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"

@@ -21,10 +21,10 @@ TEST (Theme, BaseFontsComeFromTheEmbeddedFaces)
     EXPECT_NE (regular.get(), bold.get());
 
     // Every character the editor draws has a glyph, the multiplication sign and ellipsis included.
-    const juce::String drawn =
-        juce::String ("Quobble 2.0.0 Default Rate Swing Probability Divisions Sync Stereo Scatter Thru Mix "
-                      "0123456789 . % BPM Off On ")
-        + juce::String::charToString (0xD7) + juce::String::charToString (0x2026);
+    const juce::String drawn = juce::String ("Quobble " QUOBBLE_VERSION
+                                             " Default Rate Swing Probability Divisions Sync Stereo Scatter Thru Mix "
+                                             "0123456789 . % BPM Off On ")
+                               + juce::String::charToString (0xD7) + juce::String::charToString (0x2026);
     for (const auto& font : { Fonts::DINosaur(), Fonts::DINosaurBold() })
     {
         juce::Array<int> glyphs;

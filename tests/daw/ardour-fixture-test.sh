@@ -1,0 +1,204 @@
+#!/bin/sh
+# Opens a session saved with Quobble 2.0 in Ardour with the plug-in built here: its settings, its
+# Swing automation and its seed must come back and its export must be the one 2.0 made, bit for bit.
+# usage: ardour-fixture-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
+#
+# The sessions in fixtures/session20 were made with 2.0, and are not to be made again by a later
+# version:
+#   ardour-fixture-test.sh --make VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
+# records one stereo track of four seconds in a 48 kHz session at 120 BPM, puts the input signal of
+# ardour-fixture.lua (plucked sixteenths, 16-bit) into its take (input-L.wav, input-R.wav), inserts
+# the plug-in at the settings in ardour-fixture.lua with a Swing lane of four points in Play, once
+# as a VST3 (vst3/) and once as an LV2 (lv2/), keeps only the session files and the LV2 state, then
+# opens each as this test does (the LV2 five times) and records the SHA-256 of the inputs and of
+# the exports' audio data in export.sha256. The audio data is the WAV data chunk (32-bit float,
+# stereo, 48 kHz): the exported file as a whole also holds the time it was written (libsndfile's
+# PEAK chunk).
+#
+# ardour7-lua 7.3 itself dies from heap corruption in about a third of the runs that export; a step
+# whose process died from a signal runs again from a fresh copy, up to three times.
+set -eu
+
+# Skipped where Ardour is missing; under CI=true (as .ci/run sets) that fails instead.
+if ! command -v ardour7-lua > /dev/null 2>&1; then
+    if [ "${CI:-}" = true ]; then
+        echo "ardour-test: FAILED: ardour7-lua is not installed (scripts/setup installs the ardour package), and CI=true"
+        exit 1
+    fi
+    echo "ardour-test: skipped: ardour7-lua is not installed (scripts/setup installs the ardour package)"
+    exit 77
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+fixture="$here/fixtures/session20"
+
+make=false
+if [ "$1" = --make ]; then
+    make=true
+    vst3_bundle="$2"
+    lv2_bundle="$3"
+    lv2_uri="$4"
+    work="$5"
+else
+    format="$1"
+    bundle="$2"
+    plugin="$3"
+    work="$4"
+fi
+
+rm -rf "$work"
+mkdir -p "$work/home/.config/ardour7/export" "$work/none"
+# Ardour, its caches and the plug-in's own settings stay away from the real home.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+cp "$here/quobble-test.format" "$here/quobble-test.preset" "$work/home/.config/ardour7/export/"
+QUOBBLE_EXPORT_PRESET="$(sed -n 's/.*<ExportPreset id="\([^"]*\)".*/\1/p' "$here/quobble-test.preset")"
+export QUOBBLE_EXPORT_PRESET QUOBBLE_SESSION="$work/session" QUOBBLE_DATA="$work/export.f32"
+
+use() { # format, bundle, plug-in: Ardour finds that bundle only
+    case "$1" in
+        VST3 | LV2) ;;
+        *) echo "ardour-test: unknown format $1 (VST3 or LV2)"; exit 2 ;;
+    esac
+    export QUOBBLE_FORMAT="$1" QUOBBLE_PLUGIN="$3"
+    folder="$work/plugins-$1"
+    if [ ! -d "$folder" ]; then
+        mkdir -p "$folder"
+        cp -R "$2" "$folder/"
+        if [ "$1" = VST3 ]; then
+            # Ardour trusts a scan only when it is newer than the module; a bundle copied in the
+            # same second as its scan would silently not be found.
+            find "$folder" -exec touch -d '1 hour ago' {} +
+            if ! LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f \
+                    "$folder/$(basename "$2")" > "$work/scan.log" 2>&1; then
+                cat "$work/scan.log"
+                echo "ardour-test: Ardour's VST3 scanner refused the bundle"
+                exit 1
+            fi
+        fi
+    fi
+    if [ "$1" = VST3 ]; then
+        export VST3_PATH="$folder" LV2_PATH="$work/none"
+    else
+        export LV2_PATH="$folder" VST3_PATH="$work/none"
+    fi
+}
+
+# The session of the given format as saved, with the input in the files its take names.
+open_fixture() {
+    rm -rf "$work/session"
+    cp -R "$fixture/$1" "$work/session"
+    audio="$work/session/interchange/session/audiofiles"
+    mkdir -p "$audio"
+    for side in L R; do
+        take="$(sed -n "s/.*<Source name=\"\([^\"]*%$side\.wav\)\".*/\1/p" "$work/session/quobble.ardour")"
+        [ -n "$take" ] || { echo "ardour-test: FAILED: the session names no take for $side"; exit 1; }
+        cp "$fixture/input-$side.wav" "$audio/$take"
+    done
+}
+
+run_step() { # step, then what prepares the session folder for it
+    step="$1"
+    shift
+    crashes=0
+    while :; do
+        "$@"
+        log="$work/$step-$QUOBBLE_FORMAT.log"
+        status=0
+        QUOBBLE_STEP="$step" timeout 120 ardour7-lua "$here/ardour-fixture.lua" > "$log" 2>&1 || status=$?
+        grep -a '^ardour-test: ' "$log" || true
+        if grep -aq '^ardour-test: FAILED' "$log"; then
+            exit 1
+        fi
+        if [ "$status" -eq 0 ] && grep -aq "^ardour-test: $step done" "$log"; then
+            return 0
+        fi
+        if [ "$status" -le 128 ]; then
+            tail -n 30 "$log"
+            echo "ardour-test: the $step step ended with status $status and no result (124: it hung)"
+            exit 1
+        fi
+        crashes=$((crashes + 1))
+        echo "ardour-test: Ardour died from signal $((status - 128)) in the $step step ($crashes of 3)"
+        if [ "$crashes" -eq 3 ]; then
+            tail -n 30 "$log"
+            echo "ardour-test: Ardour crashed three times in a row"
+            exit 1
+        fi
+    done
+}
+
+fresh() { rm -rf "$work/session"; }
+from_base() { rm -rf "$work/session" && cp -R "$work/base" "$work/session"; }
+
+# The recorded SHA-256 of the named file of export.sha256.
+recorded() {
+    sed -n "s/^\([0-9a-f]\{64\}\)  $1\$/\1/p" "$fixture/export.sha256"
+}
+
+if $make; then
+    rm -rf "$fixture"
+    mkdir -p "$fixture"
+    use VST3 "$vst3_bundle" "Quobble v2"
+    run_step base fresh
+    cp -R "$work/session" "$work/base"
+    for side in L R; do
+        cp "$work/base/interchange/session/audiofiles/"*"%$side.wav" "$fixture/input-$side.wav"
+    done
+    (cd "$fixture" && sha256sum input-L.wav input-R.wav) > "$work/export.sha256"
+    for format in VST3 LV2; do
+        lower="$(echo "$format" | tr '[:upper:]' '[:lower:]')"
+        if [ "$format" = VST3 ]; then use VST3 "$vst3_bundle" "Quobble v2"; else use LV2 "$lv2_bundle" "$lv2_uri"; fi
+        run_step insert from_base
+        mkdir -p "$fixture/$lower"
+        cp "$work/session/quobble.ardour" "$fixture/$lower/"
+        if [ -d "$work/session/plugins" ]; then cp -R "$work/session/plugins" "$fixture/$lower/"; fi
+        # The LV2's export varies now and then (see below): the one most runs give is recorded.
+        : > "$work/exports"
+        for _ in 1 2 3 4 5; do
+            run_step check open_fixture "$lower"
+            sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1 >> "$work/exports"
+            [ "$format" = VST3 ] && break
+        done
+        echo "$(sort "$work/exports" | uniq -c | sort -rn | head -n 1 | awk '{print $2}')  $lower-export.f32" >> "$work/export.sha256"
+    done
+    cp "$work/export.sha256" "$fixture/export.sha256"
+    cat "$fixture/export.sha256"
+    echo "ardour-test: made $fixture"
+    exit 0
+fi
+
+lower="$(echo "$format" | tr '[:upper:]' '[:lower:]')"
+use "$format" "$bundle" "$plugin"
+for side in L R; do
+    if [ "$(sha256sum < "$fixture/input-$side.wav" | cut -d' ' -f1)" != "$(recorded "input-$side.wav")" ]; then
+        echo "ardour-test: FAILED: $fixture/input-$side.wav is not the recorded input"
+        exit 1
+    fi
+done
+# Through LV2 the plug-in hears the song position only when Ardour 7.3 sends one (README, "What
+# LV2 hosts show after a restore"), and what it plays in an export depends on how long it ran
+# before: the export is not the same in every run, though with the export right after the load
+# (ardour-fixture.lua) it is the recorded one in about four runs in five, and otherwise one other
+# that was seen. So the LV2's session opens afresh up to ten times until it exports the recorded
+# audio; a plug-in that plays otherwise never does. The VST3's must at once.
+attempts=1
+[ "$format" = LV2 ] && attempts=10
+expected="$(recorded "$lower-export.f32")"
+[ -n "$expected" ] || { echo "ardour-test: FAILED: no export of $lower recorded"; exit 1; }
+seen=""
+attempt=1
+while :; do
+    run_step check open_fixture "$lower"
+    actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
+    if [ "$actual" = "$expected" ]; then
+        echo "ardour-test: the export is the one 2.0 made (audio data SHA-256 $actual; run $attempt of $attempts)"
+        echo "ardour-test: $format session of 2.0 passed"
+        exit 0
+    fi
+    seen="$seen $actual"
+    echo "ardour-test: the export's audio data has SHA-256 $actual, not the recorded $expected (run $attempt of $attempts)"
+    if [ "$attempt" -eq "$attempts" ]; then
+        echo "ardour-test: FAILED: the export is not the one 2.0 made (SHA-256 of each run:$seen)"
+        exit 1
+    fi
+    attempt=$((attempt + 1))
+done
