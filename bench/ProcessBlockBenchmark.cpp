@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,17 +121,104 @@ Scenario jumpingSettings()
     return scenario;
 }
 
+// Heavy with the sound of the later parameters: fading, falling, half backwards, darkened.
+EngineParameters heavy21Values()
+{
+    auto values = heavyValues();
+    values.decay = 0.5f;
+    values.pitch = -5.0f;
+    values.reverse = 0.5f;
+    values.tone = -0.4f;
+    return values;
+}
+
+const Scenario heavy21Settings { true, 120.0, heavy21Values() };
+
+// A session's worth of instances: 64 engines at 48 kHz and 64-sample blocks, processed in turn on
+// one thread as a host's audio thread would, half at heavy21 and half at the defaults, each on
+// its own input. Reports the median, 99th percentile and worst time of one round of all 64 as a
+// share of the 1.33 ms that a 64-sample block lasts.
+void studio (benchmark::State& state)
+{
+    constexpr int instances = 64, studioBlock = 64;
+    constexpr int inputLength = (int) sampleRate; // one second each, looped
+    struct Instance
+    {
+        std::unique_ptr<EngineHarness> harness;
+        juce::AudioBuffer<float> input;
+        bool heavy;
+    };
+    std::vector<Instance> session;
+    for (int n = 0; n < instances; ++n)
+    {
+        Instance instance { std::make_unique<EngineHarness> (2, 2, sampleRate, studioBlock, (std::uint64_t) n + 1),
+                            juce::AudioBuffer<float> (2, inputLength), n % 2 == 0 };
+        if (instance.heavy)
+            instance.harness->values = heavy21Values();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < inputLength; ++i)
+                instance.input.setSample (ch, i,
+                                          0.5f * std::sin ((0.011f + 0.0003f * (float) n) * (float) i + (float) ch));
+        session.push_back (std::move (instance));
+    }
+
+    juce::AudioBuffer<float> buffer (2, studioBlock);
+    long long position = 0;
+    const auto quarterNotesPerSample = 120.0 / (60.0 * sampleRate);
+    auto round = [&]
+    {
+        const auto offset = (int) (position % inputLength);
+        for (auto& instance : session)
+        {
+            // Half play in a song, half stand stopped, as the scenarios above do.
+            if (instance.heavy)
+                instance.harness->play ((double) position * quarterNotesPerSample, 120.0);
+            else
+                instance.harness->stop();
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, instance.input, ch, std::min (offset, inputLength - studioBlock), studioBlock);
+            instance.harness->process (buffer);
+        }
+        position += studioBlock;
+    };
+
+    // Two seconds first, so that every instance is in its running state.
+    for (int block = 0; block < (int) (2.0 * sampleRate) / studioBlock; ++block)
+        round();
+
+    std::vector<double> seconds;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        round();
+        seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    framesProcessed += (long long) seconds.size() * studioBlock * instances;
+
+    std::sort (seconds.begin(), seconds.end());
+    const auto blockDuration = studioBlock / sampleRate;
+    const auto share = [&] (double quantile)
+    { return seconds[std::min (seconds.size() - 1, (size_t) (quantile * (double) seconds.size()))] / blockDuration; };
+    state.counters["median"] = share (0.5);
+    state.counters["p99"] = share (0.99);
+    state.counters["worst"] = seconds.back() / blockDuration;
+}
+
 void defaults (benchmark::State& state) { processScenario (state, defaultSettings); }
 void heavy (benchmark::State& state) { processScenario (state, heavySettings); }
+void heavy21 (benchmark::State& state) { processScenario (state, heavy21Settings); }
 void resyncSlowestGrid (benchmark::State& state) { processScenario (state, slowestGrid); }
 void resyncFastestGrid (benchmark::State& state) { processScenario (state, fastestGrid); }
 void heavyJumpEveryBlock (benchmark::State& state) { processScenario (state, jumpingSettings()); }
 
 BENCHMARK (defaults);
 BENCHMARK (heavy);
+BENCHMARK (heavy21);
 BENCHMARK (resyncSlowestGrid);
 BENCHMARK (resyncFastestGrid);
 BENCHMARK (heavyJumpEveryBlock);
+BENCHMARK (studio)->MinTime (5.0);
 
 // Prints the console table, then for each case the best and the median real-time factor
 // over the repetitions, and the ratios of median CPU time per block of cases run together.
@@ -164,6 +252,7 @@ public:
         }
 
         printRatio ("heavy / defaults", "heavy", "defaults");
+        printRatio ("heavy21 / heavy", "heavy21", "heavy");
         printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
         printRatio ("heavy, jumping every block / heavy", "heavyJumpEveryBlock", "heavy");
         std::printf ("stereo frames processed: %lld\n", framesProcessed);

@@ -114,8 +114,8 @@ private:
     static void runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
                             float* gate, int start, int end);
     // Decides and starts the voices of a sub-step that begins; returns its scatter position.
-    float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
-                          const RepeatCount& repeatCount, const EngineParameters& values);
+    float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds, const RepeatCount& repeatCount,
+                          const EngineParameters& values);
     // Starts one channel's voice for a sub-step of `segmentSeconds` that fires; returns its plays.
     static int startVoice (Repeater& voice, float segmentSeconds, int drawnCount, const ReplayShape& shape, bool hold,
                            bool& held);

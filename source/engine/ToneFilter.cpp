@@ -10,8 +10,8 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double butterworthDamping = 1.4142135623730951; // 1 / Q with Q = 1 / sqrt (2)
 
-// A glide of about 20 ms; closer than this to its target, the setting takes it.
-constexpr double glideSeconds = 0.02;
+// A glide of about 50 ms; closer than this to its target, the setting takes it.
+constexpr double glideSeconds = 0.05;
 constexpr float snapDistance = 1.0e-4f;
 
 struct Channel
@@ -20,12 +20,15 @@ struct Channel
     double& s2;
 };
 
+// The blend moves from `blendFrom` by `blendStep` a sample, so that it never steps.
 template <bool highPass>
-void run (float* signal, int numSamples, Channel state, double a1, double a2, double a3, double blend)
+void run (float* signal, int numSamples, Channel state, double a1, double a2, double a3, double blendFrom,
+          double blendStep)
 {
     auto s1 = state.s1, s2 = state.s2;
     for (int i = 0; i < numSamples; ++i)
     {
+        const auto blend = blendFrom + blendStep * (double) (i + 1);
         const auto x = (double) signal[i];
         const auto v3 = x - s2;
         const auto v1 = a1 * s1 + a2 * v3;
@@ -50,8 +53,8 @@ void ToneFilter::prepare (float newSampleRate)
 void ToneFilter::reset()
 {
     primed = false;
+    running = false;
     current = target = 0.0f;
-    left1 = left2 = right1 = right2 = 0.0;
 }
 
 double ToneFilter::cutoffFor (float tone)
@@ -63,14 +66,17 @@ double ToneFilter::cutoffFor (float tone)
 ToneFilter::Coefficients ToneFilter::coefficientsFor (float tone) const
 {
     Coefficients c;
+    // At 0 on its way out, the filter takes the type it is heading for, at its open end.
+    c.highPass = (tone != 0.0f ? tone : target) > 0.0f;
+    const auto amount = (double) std::abs (tone);
+    const auto cutoff = c.highPass ? 20.0 * std::pow (5000.0 / 20.0, amount)
+                                   : 20000.0 * std::pow (200.0 / 20000.0, amount);
     // Held below the Nyquist frequency, where the prewarping would fold over.
-    const auto cutoff = std::min (cutoffFor (tone), 0.49 * sampleRate);
-    const auto g = std::tan (pi * cutoff / sampleRate);
+    const auto g = std::tan (pi * std::min (cutoff, 0.49 * sampleRate) / sampleRate);
     c.a1 = 1.0 / (1.0 + g * (g + butterworthDamping));
     c.a2 = g * c.a1;
     c.a3 = g * c.a2;
-    c.blend = std::min (1.0, (double) std::abs (tone) / (double) kBlendRange);
-    c.highPass = tone > 0.0f;
+    c.blend = std::min (1.0, amount / (double) kBlendRange);
     return c;
 }
 
@@ -94,24 +100,33 @@ void ToneFilter::process (float* left, float* right, int numSamples, float tone)
 
     for (int start = 0; start < numSamples && isRunning(); start += kUpdateInterval)
     {
+        const auto wasRunning = running;
+        running = true;
         const auto n = std::min (kUpdateInterval, numSamples - start);
         const auto wasHighPass = coefficients.highPass;
         coefficients = coefficientsFor (current);
-        // A change of type passes through 0, where the blend leaves the input as it is: the other
-        // type starts from rest.
-        if (coefficients.highPass != wasHighPass)
-            left1 = left2 = right1 = right2 = 0.0;
-
         const auto& c = coefficients;
+        // A filter that starts, from off or with a change of type at 0, starts settled on the
+        // present input: a high-pass from rest, a low-pass holding it.
+        if (! wasRunning || coefficients.highPass != wasHighPass)
+        {
+            left1 = right1 = 0.0;
+            left2 = c.highPass ? 0.0 : (double) left[start];
+            right2 = c.highPass || right == nullptr ? 0.0 : (double) right[start];
+        }
+
+        // From the blend the last interval ended on; a new run starts from none.
+        const auto blendFrom = wasRunning && coefficients.highPass == wasHighPass ? previousBlend : 0.0;
+        const auto blendStep = (c.blend - blendFrom) / (double) n;
+        previousBlend = c.blend;
         const auto filter = c.highPass ? run<true> : run<false>;
-        filter (left + start, n, { left1, left2 }, c.a1, c.a2, c.a3, c.blend);
+        filter (left + start, n, { left1, left2 }, c.a1, c.a2, c.a3, blendFrom, blendStep);
         if (right != nullptr)
-            filter (right + start, n, { right1, right2 }, c.a1, c.a2, c.a3, c.blend);
+            filter (right + start, n, { right1, right2 }, c.a1, c.a2, c.a3, blendFrom, blendStep);
         glide (n);
     }
 
-    // Off: the next run starts from rest.
     if (! isRunning())
-        left1 = left2 = right1 = right2 = 0.0;
+        running = false;
 }
 } // namespace vandrell

@@ -46,7 +46,9 @@ private:
     float current = 0.0f; // the setting as it glides
     float target = 0.0f;
     bool primed = false;
+    bool running = false; // the integrators hold a state from the run before
     Coefficients coefficients;
+    double previousBlend = 0.0;
     // The trapezoidal integrators' states, per channel.
     double left1 = 0.0, left2 = 0.0, right1 = 0.0, right2 = 0.0;
 };

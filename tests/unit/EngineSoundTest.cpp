@@ -114,8 +114,10 @@ TEST (EngineSound, HoldFiresEverySubStepAndReplaysWhatItHoldsWhateverComesIn)
     std::mt19937 generatorA (1), generatorB (2);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     std::vector<float> outputA, outputB;
-    const auto held = runBlocks (*first, 40, [&] (int, long long) { return noise (generatorA); }, &outputA);
-    runBlocks (*second, 40, [&] (int, long long) { return noise (generatorB); }, &outputB);
+    const auto held = runBlocks (
+        *first, 40, [&] (int, long long) { return noise (generatorA); }, &outputA);
+    runBlocks (
+        *second, 40, [&] (int, long long) { return noise (generatorB); }, &outputB);
     for (const auto& decision : held)
         ASSERT_TRUE (decision.heldLeft && decision.heldRight && decision.countLeft >= 1);
     // The sub-step that was playing when the noise came in is over within two blocks.

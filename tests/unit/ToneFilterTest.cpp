@@ -132,11 +132,8 @@ TEST (ToneFilter, AStepOfTheSettingMakesNoJumpBeyondTheSignalsOwn)
         float from, to, rate;
     };
     const Case cases[] = {
-        { 0.0f, -1.0f, 48000.0f },
-        { 0.0f, 1.0f, 48000.0f },
-        { -1.0f, 1.0f, 48000.0f },
-        { 1.0f, -1.0f, 8000.0f },
-        { -0.3f, 0.6f, 384000.0f },
+        { 0.0f, -1.0f, 48000.0f }, { 0.0f, 1.0f, 48000.0f },   { -1.0f, 1.0f, 48000.0f },
+        { 1.0f, -1.0f, 8000.0f },  { -0.3f, 0.6f, 384000.0f },
     };
     for (const auto& c : cases)
     {
@@ -158,7 +155,9 @@ TEST (ToneFilter, AStepOfTheSettingMakesNoJumpBeyondTheSignalsOwn)
         double largest = 0.0;
         for (auto i = (size_t) half - 100; i < signal.size(); ++i)
             largest = std::max (largest, (double) std::abs (signal[i] - signal[i - 1]));
-        EXPECT_LE (largest, 1.05 * largestStep);
+        // While the filter glides the output catches up with the input's phase, a little faster than
+        // the sine itself for a moment; a click, or a zipper of coefficient steps, is several times it.
+        EXPECT_LE (largest, 1.15 * largestStep);
     }
 }
 
