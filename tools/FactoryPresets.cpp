@@ -1,12 +1,16 @@
 // Writes the factory presets into a folder through the plug-in's own preset manager, so that they
-// are byte for byte what the plug-in itself saves.
+// are byte for byte what the plug-in itself saves. A preset made for an earlier release is written
+// as that release saved it, with only the parameters it had and its version: the shipped files stay
+// as they were, and loading one leaves the later parameters at their defaults, as they are in it.
 //
 //     quobble_factory_presets resources/presets/Factory
 
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 
 namespace
 {
@@ -18,8 +22,19 @@ struct FactoryPreset
     float divisions;
     bool sync, stereo;
     float scatter, dryWetMix;
+    // Added in 2.1; the presets of 2.0 leave them at their defaults.
+    float decay = 0, pitch = 0, reverse = 0, tone = 0;
+    bool hold = false;
+    // The version hint of the release the preset was made for: the parameters of later releases
+    // are left out of its file.
+    int release = 0;
 };
 
+// The version each release wrote into its presets, by version hint; the last release writes the
+// plug-in's own.
+const char* const releaseVersions[] = { "2.0.0" };
+
+// Values are chosen so that the parameters hold them exactly and the files read cleanly.
 // Rate is N/D of a whole note per sub-step; Divisions bounds how many repeats fill a fired sub-step
 // (with Sync, only the even table 2, 3, 4, 6, 8, 12, 16, 24, 32); Through lets the dry signal play
 // wherever nothing repeats.
@@ -48,6 +63,18 @@ const FactoryPreset factoryPresets[] = {
     { "Micro Blend", 1, 32, 50.0f, 100, false, 8, false, true, 50, 40 },
     // Swung eighth rolls thrown from side to side.
     { "Ping-Pong Rolls", 1, 8, 58.0f, 55, true, 16, true, true, 80, 100 },
+
+    // 2.1: Decay (gain each repeat loses, %), Pitch (semitones each repeat moves), Reverse (chance
+    // that a fired sub-step plays backwards, %), Tone (low-pass below 0, high-pass above, %), Hold.
+    // name                   N  D   swing prob  thru   div sync   stereo scat  mix  decay pitch rev  tone  hold
+    // Eighth-note rolls that sink a whole tone per repeat and fade, darkening like a slowing tape.
+    { "Falling Tape", 1, 8, 50.0f, 65, true, 6, true, false, 20, 100, 35, -2, 0, -25, false, 1 },
+    // Quarter-note rolls that often play backwards, spread across the field.
+    { "Reverse Rolls", 1, 4, 50.0f, 70, true, 8, true, true, 50, 100, 10, 0, 65, 0, false, 1 },
+    // A held quarter-note slice repeated behind the dry signal through a dark low-pass.
+    { "Murky Hold", 1, 4, 50.0f, 100, false, 4, false, false, 0, 55, 25, 0, 0, -60, true, 1 },
+    // Swung sixteenths that climb a fifth per repeat, thinned by a high-pass and scattered.
+    { "Rising Sparks", 1, 16, 58.0f, 45, true, 6, true, true, 65, 100, 20, 7, 0, 30, false, 1 },
 };
 
 void set (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
@@ -68,6 +95,49 @@ void apply (juce::AudioProcessorValueTreeState& parameters, const FactoryPreset&
     set (parameters, vandrell::kParameter_Stereo, preset.stereo ? 1.0f : 0.0f);
     set (parameters, vandrell::kParameter_Scatter, preset.scatter);
     set (parameters, vandrell::kParameter_DryWetMix, preset.dryWetMix);
+    set (parameters, vandrell::kParameter_Decay, preset.decay);
+    set (parameters, vandrell::kParameter_Pitch, preset.pitch);
+    set (parameters, vandrell::kParameter_Reverse, preset.reverse);
+    set (parameters, vandrell::kParameter_Tone, preset.tone);
+    set (parameters, vandrell::kParameter_Hold, preset.hold ? 1.0f : 0.0f);
+}
+
+// Rewrites a preset the plug-in saved as the preset's release saved it. Returns an error, if any.
+juce::String writeAsItsRelease (VandrellTemplateAudioProcessor& processor, const FactoryPreset& preset,
+                                const juce::File& file)
+{
+    auto newest = 0;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            newest = std::max (newest, withId->getVersionHint());
+    if (preset.release == newest)
+        return {};
+    if (preset.release < 0 || preset.release >= (int) std::size (releaseVersions))
+        return "no version for release " + juce::String (preset.release);
+
+    auto document = juce::XmlDocument::parse (file);
+    auto* tree = document != nullptr ? document->getChildByName (vandrell::kParameterTreeType) : nullptr;
+    if (tree == nullptr)
+        return "cannot read back " + file.getFullPathName();
+
+    for (auto* element = tree->getFirstChildElement(); element != nullptr;)
+    {
+        auto* next = element->getNextElement();
+        auto* parameter = processor.parameters.getParameter (element->getStringAttribute ("id"));
+        if (parameter != nullptr && parameter->getVersionHint() > preset.release)
+        {
+            // Its file cannot hold it, so the preset must leave it where a load will put it.
+            if (parameter->getValue() != parameter->getDefaultValue())
+                return juce::String (preset.name) + " sets " + parameter->getParameterID()
+                       + ", which its release did not have";
+            tree->removeChildElement (element, true);
+        }
+        element = next;
+    }
+    document->setAttribute ("version", releaseVersions[preset.release]);
+    if (! document->writeTo (file))
+        return "cannot write " + file.getFullPathName();
+    return {};
 }
 } // namespace
 
@@ -99,6 +169,11 @@ int main (int argc, char* argv[])
         if (processor.presetManager.getPresetPath() != file.getFullPathName())
         {
             std::cerr << "quobble_factory_presets: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        if (const auto error = writeAsItsRelease (processor, preset, file); error.isNotEmpty())
+        {
+            std::cerr << "quobble_factory_presets: " << error << "\n";
             return 1;
         }
         std::cout << "wrote " << file.getFullPathName() << "\n";

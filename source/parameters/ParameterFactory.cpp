@@ -38,8 +38,19 @@ ValueTextFunction valueTextFunctionFor (ParameterUnit unit)
         case ParameterUnit::speed: return createSpeedValue;
         case ParameterUnit::millisecond: return createMillisecondValue;
         case ParameterUnit::interpolation: return createInterpolationValue;
+        case ParameterUnit::semitone: return createSemitoneValue;
+        case ParameterUnit::tone: return createToneValue;
     }
     return createTextValue;
+}
+
+TextValueFunction textValueFunctionFor (ParameterUnit unit)
+{
+    if (unit == ParameterUnit::semitone)
+        return readSemitoneText;
+    if (unit == ParameterUnit::tone)
+        return readToneText;
+    return nullptr;
 }
 
 MapFunction mapFunctionFor (ParameterMapping mapping)
@@ -77,12 +88,15 @@ std::unique_ptr<juce::AudioParameterFloat> createContinuousParameter (int versio
                                                       unMapFunctionFor (mapping));
 
     const auto toText = valueTextFunctionFor (unit);
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { parameterID, versionHint }, name, normalisableRange, defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([toText] (float value, int maximumLength)
-                                          { return toText (value, maximumLength); })
-            .withLabel ({}));
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction ([toText] (float value, int maximumLength)
+                                                        { return toText (value, maximumLength); })
+                          .withLabel ({});
+    if (const auto fromText = textValueFunctionFor (unit))
+        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& text)
+                                                             { return fromText (text); });
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterID, versionHint }, name,
+                                                        normalisableRange, defaultValue, attributes);
 }
 
 std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint, const juce::String& parameterID,
@@ -106,7 +120,7 @@ std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, 
 
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    std::array<std::unique_ptr<juce::RangedAudioParameter>, 10> created {
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, 15> created {
         createIntegerParameter (0, kParameter_RateN, "Rate N", { 1, 8 }, 1, ParameterUnit::text),
         createIntegerParameter (0, kParameter_RateD, "Rate D", { 1, 32 }, 16, ParameterUnit::text),
         createContinuousParameter (0, kParameter_Swing, "Swing", { 25.0f, 75.0f }, 50.0f, ParameterUnit::percent,
@@ -121,6 +135,15 @@ void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)
                                    ParameterMapping::linear),
         createContinuousParameter (0, kParameter_DryWetMix, "Dry/Wet Mix", { 0.0f, 100.0f }, 100.0f,
                                    ParameterUnit::percent, ParameterMapping::linear),
+        createContinuousParameter (1, kParameter_Decay, "Decay", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
+                                   ParameterMapping::linear),
+        createContinuousParameter (1, kParameter_Pitch, "Pitch", { -12.0f, 12.0f }, 0.0f, ParameterUnit::semitone,
+                                   ParameterMapping::linear),
+        createContinuousParameter (1, kParameter_Reverse, "Reverse", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
+                                   ParameterMapping::linear),
+        createContinuousParameter (1, kParameter_Tone, "Tone", { -100.0f, 100.0f }, 0.0f, ParameterUnit::tone,
+                                   ParameterMapping::linear),
+        createBoolParameter (1, kParameter_Hold, "Hold", false),
     };
 
     for (auto& parameter : created)

@@ -19,7 +19,9 @@ enum class ParameterUnit
     bipolarDegree,
     speed,
     millisecond,
-    interpolation
+    interpolation,
+    semitone,
+    tone
 };
 
 // Selects the map/unmap pair of a continuous parameter.
@@ -33,9 +35,14 @@ enum class ParameterMapping
 };
 
 using ValueTextFunction = juce::String (*) (float value, int maximumLength);
+using TextValueFunction = float (*) (const juce::String& text);
 using MapFunction = float (*) (float start, float end, float value);
 
 ValueTextFunction valueTextFunctionFor (ParameterUnit unit);
+// The reading of typed text for units whose texts JUCE's own reading gets wrong (it knows neither
+// the minus sign U+2212 of "−3.0 st" nor the "LP" of "LP 40 %"); null for the others, which keep
+// JUCE's.
+TextValueFunction textValueFunctionFor (ParameterUnit unit);
 MapFunction mapFunctionFor (ParameterMapping mapping);
 MapFunction unMapFunctionFor (ParameterMapping mapping);
 
@@ -51,6 +58,8 @@ std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint
 std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, const juce::String& parameterID,
                                                                const juce::String& name, bool defaultValue);
 
-// The ten parameters of the plug-in, added to the value tree state in host order.
+// The fifteen parameters of the plug-in, added to the value tree state in host order: the ten of
+// 2.0 (version hint 0), then the five of 2.1 (version hint 1), whose defaults leave the sound as it
+// was without them.
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters);
 } // namespace vandrell

@@ -52,6 +52,11 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
     raw.stereo = parameters.getRawParameterValue (kParameter_Stereo);
     raw.scatter = parameters.getRawParameterValue (kParameter_Scatter);
     raw.mix = parameters.getRawParameterValue (kParameter_DryWetMix);
+    raw.decay = parameters.getRawParameterValue (kParameter_Decay);
+    raw.pitch = parameters.getRawParameterValue (kParameter_Pitch);
+    raw.reverse = parameters.getRawParameterValue (kParameter_Reverse);
+    raw.tone = parameters.getRawParameterValue (kParameter_Tone);
+    raw.hold = parameters.getRawParameterValue (kParameter_Hold);
 }
 
 VandrellTemplateAudioProcessor::~VandrellTemplateAudioProcessor() = default;
@@ -107,6 +112,11 @@ EngineParameters VandrellTemplateAudioProcessor::readParameters() const
     values.stereo = raw.stereo->load() != 0.0f;
     values.scatter = raw.scatter->load() * 0.01f;
     values.mix = raw.mix->load() * 0.01f;
+    values.decay = raw.decay->load() * 0.01f;
+    values.pitch = raw.pitch->load();
+    values.reverse = raw.reverse->load() * 0.01f;
+    values.tone = raw.tone->load() * 0.01f;
+    values.hold = raw.hold->load() != 0.0f;
     return values;
 }
 

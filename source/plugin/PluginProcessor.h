@@ -65,6 +65,11 @@ private:
         std::atomic<float>* stereo = nullptr;
         std::atomic<float>* scatter = nullptr;
         std::atomic<float>* mix = nullptr;
+        std::atomic<float>* decay = nullptr;
+        std::atomic<float>* pitch = nullptr;
+        std::atomic<float>* reverse = nullptr;
+        std::atomic<float>* tone = nullptr;
+        std::atomic<float>* hold = nullptr;
     } raw;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrellTemplateAudioProcessor)

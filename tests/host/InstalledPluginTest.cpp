@@ -26,6 +26,6 @@ TEST (InstalledPlugin, HostsFindItInTheCommonVst3FolderAndOpenIt)
     auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     EXPECT_EQ (instance->getName(), "Quobble v2");
-    EXPECT_EQ (instance->getParameters().size(), 11); // the ten and the wrapper's bypass
+    EXPECT_EQ (instance->getParameters().size(), 16); // the fifteen and the wrapper's bypass
 }
 #endif

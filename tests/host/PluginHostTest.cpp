@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -49,6 +50,51 @@ const std::vector<ExpectedParameter> expectedParameters {
     { "Stereo", "Stereo", 0x14348418, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
     { "Scatter", "Scatter", 0x55225e9e, continuous, 0.0f, { { 0.0f, "0.0 %" }, { 0.333f, "33.3 %" } } },
     { "DryWetMix", "Dry/Wet Mix", 0x3f804681, continuous, 1.0f, { { 0.25f, "25.0 %" }, { 1.0f, "100.0 %" } } },
+    { "Decay", "Decay", 0x03eda79a, continuous, 0.0f, { { 0.0f, "0.0 %" }, { 0.4f, "40.0 %" } } },
+    { "Pitch",
+      "Pitch",
+      0x0498d320,
+      continuous,
+      0.5f,
+      { { 0.0f, "\u221212.0 st" }, { 0.375f, "\u22123.0 st" }, { 0.5f, "0.0 st" }, { 1.0f, "+12.0 st" } } },
+    { "Reverse", "Reverse", 0x24c6eac2, continuous, 0.0f, { { 0.0f, "0.0 %" }, { 1.0f, "100.0 %" } } },
+    { "Tone",
+      "Tone",
+      0x0027dd92,
+      continuous,
+      0.5f,
+      { { 0.0f, "LP 100 %" }, { 0.3f, "LP 40 %" }, { 0.5f, "Off" }, { 0.625f, "HP 25 %" } } },
+    { "Hold", "Hold", 0x002268df, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
+};
+
+// How each parameter appears in the LV2 bundle's dsp.ttl, which JUCE writes from the parameters:
+// its URI (plug: and the ID), label, default and range as JUCE writes the real values.
+struct Lv2Parameter
+{
+    const char* id;
+    const char* label;
+    const char* defaultValue;
+    const char* minimum;
+    const char* maximum;
+    bool toggle;
+};
+
+const Lv2Parameter lv2Parameters[] = {
+    { "RateNumerator", "Rate N", "1", "1", "8", false },
+    { "RateDenominator", "Rate D", "16", "1", "32", false },
+    { "Swing", "Swing", "50", "25", "75", false },
+    { "Probability", "Probability", "100", "0", "100", false },
+    { "Through", "Through", "0", "0", "1", true },
+    { "Divisions", "Divisions", "8", "2", "32", false },
+    { "Sync", "Sync", "0", "0", "1", true },
+    { "Stereo", "Stereo", "0", "0", "1", true },
+    { "Scatter", "Scatter", "0", "0", "100", false },
+    { "DryWetMix", "Dry/Wet Mix", "100", "0", "100", false },
+    { "Decay", "Decay", "0", "0", "100", false },
+    { "Pitch", "Pitch", "0", "-12", "12", false },
+    { "Reverse", "Reverse", "0", "0", "100", false },
+    { "Tone", "Tone", "0", "-100", "100", false },
+    { "Hold", "Hold", "0", "0", "1", true },
 };
 
 constexpr juce::uint32 vst3BypassId = 0x62797073; // 'byps', the wrapper's own bypass parameter
@@ -418,7 +464,8 @@ TEST_F (PluginHostVst3, ParametersInOrderWithIdsStepsDefaultsAndTexts)
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_EQ (parameter->getLabel(), "");
         for (const auto& text : expected.texts)
-            EXPECT_EQ (parameter->getText (text.normalised, 100), text.text) << text.normalised;
+            EXPECT_EQ (parameter->getText (text.normalised, 100), juce::String (juce::CharPointer_UTF8 (text.text)))
+                << text.normalised;
     }
 
     auto* bypass = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters.getLast());
@@ -427,6 +474,34 @@ TEST_F (PluginHostVst3, ParametersInOrderWithIdsStepsDefaultsAndTexts)
     EXPECT_EQ (bypass->getParameterID(), juce::String (vst3BypassId));
     EXPECT_EQ (bypass->getNumSteps(), 2);
     EXPECT_EQ (instance->getBypassParameter(), bypass);
+}
+
+TEST_F (PluginHostVst3, TypedTextsReachTheParametersAsTheValuesTheyMean)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    const struct
+    {
+        const char* name;
+        const char* text;
+        float normalised;
+    } cases[] = {
+        { "Pitch", "\u22123.0 st", 0.375f },
+        { "Pitch", "-3", 0.375f },
+        { "Pitch", "+12 st", 1.0f },
+        { "Tone", "LP 40 %", 0.3f },
+        { "Tone", "HP 25", 0.625f },
+        { "Tone", "Off", 0.5f },
+        { "Decay", "40", 0.4f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String (juce::CharPointer_UTF8 (c.text));
+        SCOPED_TRACE (juce::String (c.name) + " '" + text + "'");
+        auto* parameter = parameterNamed (*instance, c.name);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValueForText (text), c.normalised, 1.0e-6);
+    }
 }
 
 TEST_F (PluginHostVst3, AcceptsExactlyTheThreeLayouts)
@@ -542,7 +617,7 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     ASSERT_EQ (document->getNumChildElements(), 1);
     auto* tree = document->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);
-    EXPECT_EQ (tree->getNumChildElements(), 10);
+    EXPECT_EQ (tree->getNumChildElements(), 15);
     const auto valueOf = [tree] (const char* id)
     {
         auto* element = tree->getChildByAttribute ("id", id);
@@ -604,6 +679,9 @@ TEST_F (PluginHostVst3, RestoresABlobSavedWithoutTheWrappersPrivateData)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     instance->getParameters()[3]->setValueNotifyingHost (0.0f); // Probability, returned to its default
+    // The parameters of 2.1 as well, which a blob of 2.0 does not hold.
+    for (const auto index : { 10, 11, 12, 13, 14 })
+        instance->getParameters()[index]->setValueNotifyingHost (0.9f);
 
     const auto hostState = hostStateWithComponent (stateBlobOf (document));
     instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
@@ -707,6 +785,44 @@ TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
     EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
 }
 
+// Hosts read the parameters of the LV2 from the bundle's description: the fifteen in order, the
+// ten of 2.0 under the URIs they always had, each with its label, default and range.
+TEST_F (PluginHostLv2, TheBundleDescribesEachParameterInOrder)
+{
+    const auto ttl = quobble::test::lv2Bundle().getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (ttl.isNotEmpty());
+
+    int previous = -1;
+    for (const auto& expected : lv2Parameters)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto subject = "\nplug:" + juce::String (expected.id) + "\n";
+        const auto start = ttl.indexOf (subject);
+        ASSERT_GE (start, 0);
+        EXPECT_EQ (ttl.indexOf (start + 1, subject), -1);
+        EXPECT_GT (start, previous);
+        previous = start;
+
+        // The statement runs up to the first " ." that ends a line.
+        const auto end = ttl.indexOf (start, " .\n");
+        ASSERT_GT (end, start);
+        const auto statement = ttl.substring (start, end);
+        const auto properties = "\n\ta lv2:Parameter ;\n\trdfs:label \"" + juce::String (expected.label)
+                                + "\" ;\n\trdfs:range atom:Float ;\n\tlv2:default " + expected.defaultValue
+                                + " ;\n\tlv2:minimum " + expected.minimum + " ;\n\tlv2:maximum " + expected.maximum;
+        // The maximum ends the statement, or a switch's range is followed by its scale points.
+        EXPECT_TRUE (expected.toggle ? statement.contains (properties + "\t ;") : statement.endsWith (properties))
+            << statement;
+        EXPECT_EQ (statement.contains ("lv2:portProperty lv2:enumeration , lv2:toggled"), expected.toggle) << statement;
+    }
+
+    // And no other parameter.
+    int count = 0;
+    for (auto at = ttl.indexOf ("a lv2:Parameter"); at >= 0; at = ttl.indexOf (at + 1, "a lv2:Parameter"))
+        ++count;
+    EXPECT_EQ (count, (int) std::size (lv2Parameters));
+}
+
 TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
 {
     auto instance = create();
@@ -716,7 +832,7 @@ TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
     const auto names = parameterNames (*instance);
     for (const auto& expected : expectedParameters)
         EXPECT_TRUE (names.contains (expected.name)) << expected.name;
-    EXPECT_EQ (names.size(), 11);
+    EXPECT_EQ (names.size(), 16);
 
     instance->prepareToPlay (48000.0, 512);
     for (int block = 0; block < 20; ++block)

@@ -100,9 +100,10 @@ TEST (PackagedPresetStrip, ArrowsStepFromDefaultThroughTheInstalledFactoryPreset
     };
 
     // Linux sorts by character code.
-    const juce::StringArray order { "Dense Roll 32", "Dotted Drift", "Micro Blend",     "Ping-Pong Rolls",
-                                    "Random Gate",   "Rare Breaks",  "Scattered Field", "Subtle Stutter",
-                                    "Swung Glitch",  "Through Chop", "Triplet Echoes",  "Default" };
+    const juce::StringArray order { "Dense Roll 32", "Dotted Drift",    "Falling Tape",    "Micro Blend",
+                                    "Murky Hold",    "Ping-Pong Rolls", "Random Gate",     "Rare Breaks",
+                                    "Reverse Rolls", "Rising Sparks",   "Scattered Field", "Subtle Stutter",
+                                    "Swung Glitch",  "Through Chop",    "Triplet Echoes",  "Default" };
     for (const auto& name : order)
     {
         SCOPED_TRACE (name.toStdString());

@@ -292,13 +292,13 @@ TEST_F (Vst3Factory, ControllerNamesTheOnlyProgramAndHasNoProgramChangeParameter
     EXPECT_EQ (fromUtf16 (name), "Default");
     units->release();
 
-    // The ten parameters and the wrapper's bypass; a single program needs no program changes.
-    ASSERT_EQ (instance.controller->getParameterCount(), 11);
+    // The fifteen parameters and the wrapper's bypass; a single program needs no program changes.
+    ASSERT_EQ (instance.controller->getParameterCount(), 16);
     for (int32 i = 0; i < instance.controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
         ASSERT_EQ (instance.controller->getParameterInfo (i, info), kResultOk);
         EXPECT_EQ (info.flags & Vst::ParameterInfo::kIsProgramChange, 0) << i;
-        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 10) << i;
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 15) << i;
     }
 }

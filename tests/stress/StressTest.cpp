@@ -2,7 +2,7 @@
 // default 60) this drives one processor the way a busy session does, all at the same time:
 // - an audio thread processes stereo blocks of varied length while the transport starts, stops
 //   and jumps, with now and then a non-finite input sample;
-// - a host thread automates all ten parameters with random values inside change gestures;
+// - a host thread automates all fifteen parameters with random values inside change gestures;
 // - a second host thread saves the state and restores saved states;
 // - the message thread steps, loads and saves presets in a temporary preset folder, and opens,
 //   zooms and closes the editor while its timer runs (in a real window when there is a display).
@@ -167,14 +167,19 @@ AudioFindings runAudio (VandrellTemplateAudioProcessor& processor, const std::at
     return findings;
 }
 
-// A host thread automating every parameter with random values, inside change gestures.
-void runAutomation (VandrellTemplateAudioProcessor& processor, const std::atomic<bool>& stop, Heartbeat& heartbeat)
+// A host thread automating every parameter with random values, inside change gestures. Returns
+// how many gestures each parameter had.
+std::vector<int> runAutomation (VandrellTemplateAudioProcessor& processor, const std::atomic<bool>& stop,
+                                Heartbeat& heartbeat)
 {
     juce::Random random (2);
     const auto& parameters = processor.getParameters();
+    std::vector<int> gestures ((size_t) parameters.size(), 0);
     while (! stop.load())
     {
-        auto* parameter = parameters[random.nextInt (parameters.size())];
+        const auto index = random.nextInt (parameters.size());
+        ++gestures[(size_t) index];
+        auto* parameter = parameters[index];
         parameter->beginChangeGesture();
         for (int step = random.nextInt (6); step >= 0; --step)
             parameter->setValueNotifyingHost (random.nextFloat());
@@ -182,6 +187,7 @@ void runAutomation (VandrellTemplateAudioProcessor& processor, const std::atomic
         heartbeat.beats.fetch_add (1);
         std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (500)));
     }
+    return gestures;
 }
 
 // A host thread saving the state and restoring states it saved. Returns the last state it saved.
@@ -299,11 +305,12 @@ TEST (Stress, HostThreadsAudioPresetsAndTheEditorAtOnce)
     Heartbeat audioBeat { "audio" }, automationBeat { "automation" }, stateBeat { "state" }, messageBeat { "message" };
     std::atomic<bool> stopAudio { false }, stopHosts { false };
     AudioFindings audio;
+    std::vector<int> gestures;
     juce::MemoryBlock lastSaved;
     {
         const Watchdog watchdog ({ &audioBeat, &automationBeat, &stateBeat, &messageBeat }, std::chrono::seconds (60));
         std::thread audioThread ([&] { audio = runAudio (processor, stopAudio, audioBeat); });
-        std::thread automationThread ([&] { runAutomation (processor, stopHosts, automationBeat); });
+        std::thread automationThread ([&] { gestures = runAutomation (processor, stopHosts, automationBeat); });
         std::thread stateThread ([&] { lastSaved = runStateSaves (processor, stopHosts, stateBeat); });
 
         runMessageThread (processor, userFolder, Clock::now() + duration, messageBeat);
@@ -327,6 +334,10 @@ TEST (Stress, HostThreadsAudioPresetsAndTheEditorAtOnce)
                  (double) duration.count() / 1000.0, audio.blocks, automationBeat.beats.load(), stateBeat.beats.load(),
                  messageBeat.beats.load(), (double) audio.loudest);
     EXPECT_GT (audio.blocks, 100);
+    // Every parameter, the five of 2.1 included, was automated.
+    ASSERT_EQ (gestures.size(), 15u);
+    for (size_t i = 0; i < gestures.size(); ++i)
+        EXPECT_GT (gestures[i], 0) << processor.getParameters()[(int) i]->getName (100);
     EXPECT_EQ (audio.nonFiniteSamples, 0);
     // Two voices and the through signal over an input of 0.5, panned and mixed: never near 4.
     EXPECT_LT (audio.loudest, 4.0f);

@@ -5,14 +5,19 @@
 #include <map>
 #include <string>
 
-// The ten plain parameter values by ID, for comparing whole parameter states.
+// The fifteen plain parameter values by ID, for comparing whole parameter states.
 using ParameterValues = std::map<std::string, float>;
 
 inline ParameterValues defaultParameterValues()
 {
-    return { { "RateNumerator", 1.0f }, { "RateDenominator", 16.0f }, { "Swing", 50.0f }, { "Probability", 100.0f },
-             { "Through", 0.0f },       { "Divisions", 8.0f },        { "Sync", 0.0f },   { "Stereo", 0.0f },
-             { "Scatter", 0.0f },       { "DryWetMix", 100.0f } };
+    return { { "RateNumerator", 1.0f }, { "RateDenominator", 16.0f },
+             { "Swing", 50.0f },        { "Probability", 100.0f },
+             { "Through", 0.0f },       { "Divisions", 8.0f },
+             { "Sync", 0.0f },          { "Stereo", 0.0f },
+             { "Scatter", 0.0f },       { "DryWetMix", 100.0f },
+             { "Decay", 0.0f },         { "Pitch", 0.0f },
+             { "Reverse", 0.0f },       { "Tone", 0.0f },
+             { "Hold", 0.0f } };
 }
 
 // A state in which every parameter differs from its default.
@@ -20,7 +25,14 @@ inline ParameterValues otherParameterValues()
 {
     return { { "RateNumerator", 3.0f }, { "RateDenominator", 8.0f }, { "Swing", 62.5f }, { "Probability", 50.0f },
              { "Through", 1.0f },       { "Divisions", 12.0f },      { "Sync", 1.0f },   { "Stereo", 1.0f },
-             { "Scatter", 75.0f },      { "DryWetMix", 25.0f } };
+             { "Scatter", 75.0f },      { "DryWetMix", 25.0f },      { "Decay", 40.0f }, { "Pitch", -3.0f },
+             { "Reverse", 25.0f },      { "Tone", -50.0f },          { "Hold", 1.0f } };
+}
+
+// The ten parameters of 2.0, whose states and presets hold only these.
+inline bool isParameterOf20 (const std::string& id)
+{
+    return id != "Decay" && id != "Pitch" && id != "Reverse" && id != "Tone" && id != "Hold";
 }
 
 inline ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters)

@@ -25,6 +25,8 @@ expect_failure("unknown option --bogus" --bogus 1 "${out}")
 expect_failure("--tempo needs a positive number" --tempo -5 "${out}")
 expect_failure("--set needs ID=NUMBER" --set Swing "${out}")
 expect_failure("unknown parameter 'Nope'" --seconds 0.1 --set Nope=3 "${out}")
+expect_failure("known: RateNumerator, RateDenominator, Swing, Probability, Through, Divisions, Sync, Stereo, Scatter, DryWetMix, Decay, Pitch, Reverse, Tone, Hold\n"
+               --seconds 0.1 --set Nope=3 "${out}")
 expect_failure("input file not found" --input missing.wav "${out}")
 expect_failure("folder does not exist" --seconds 0.1 "${WORK_DIR}/no/such/folder/out.wav")
 expect_failure("the output file must name a \\.wav file, not 'out\\.mp3'" --seconds 0.1 out.mp3)
@@ -65,6 +67,39 @@ if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT error STREQUAL expected)
     message(FATAL_ERROR "clamped values: result ${result}, standard error:\n${error}\nexpected:\n${expected}")
 endif()
 file(REMOVE "${out}")
+
+# The parameters of 2.1 likewise, negative ranges included.
+execute_process(COMMAND "${TOOL}" --seconds 0.1 --set Decay=100 --set Pitch=-13 --set Reverse=0 --set Tone=-100
+                        --set Hold=1 --set Tone=150 --set Pitch=12 "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+string(REGEX REPLACE "JUCE v[0-9.]+\n" "" error "${error}")
+set(expected "quobble-render: Pitch=-13 is outside -12 to 12; used -12\nquobble-render: Tone=150 is outside -100 to 100; used 100\n")
+if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT error STREQUAL expected)
+    message(FATAL_ERROR "clamped values of 2.1: result ${result}, standard error:\n${error}\nexpected:\n${expected}")
+endif()
+file(REMOVE "${out}")
+
+# Each of them reaches the sound: with the same seed, a render differs from one at the defaults.
+execute_process(COMMAND "${TOOL}" --seconds 2 --seed 9 "defaults.wav"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(SHA256 "${WORK_DIR}/defaults.wav" defaults_hash)
+foreach(setting IN ITEMS Decay=60 Pitch=-5 Reverse=100 Tone=-80 Tone=80 Hold=1)
+    execute_process(COMMAND "${TOOL}" --seconds 2 --seed 9 --set ${setting} "changed.wav"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+    file(SHA256 "${WORK_DIR}/changed.wav" changed_hash)
+    if(NOT result EQUAL 0 OR changed_hash STREQUAL defaults_hash)
+        message(FATAL_ERROR "--set ${setting} did not change the render: ${result} ${error}")
+    endif()
+endforeach()
+# And at their defaults, given or not, the render is the one of 2.0's parameters alone.
+execute_process(COMMAND "${TOOL}" --seconds 2 --seed 9 --set Decay=0 --set Pitch=0 --set Reverse=0 --set Tone=0
+                        --set Hold=0 "neutral.wav"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(SHA256 "${WORK_DIR}/neutral.wav" neutral_hash)
+if(NOT result EQUAL 0 OR NOT neutral_hash STREQUAL defaults_hash)
+    message(FATAL_ERROR "the parameters of 2.1 at their defaults changed the render")
+endif()
+file(REMOVE "${WORK_DIR}/defaults.wav" "${WORK_DIR}/changed.wav" "${WORK_DIR}/neutral.wav")
 
 execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --editor editor.png "${out}"
     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 enum class Kind
@@ -19,6 +21,7 @@ struct ExpectedParameter
     float start, end, defaultValue, normalisedDefault;
     int numSteps;
     const char* defaultText;
+    int versionHint = 0; // 1: added in 2.1
 };
 
 constexpr int continuousSteps = 0x7fffffff;
@@ -34,7 +37,14 @@ const ExpectedParameter expectedTable[] = {
     { "Stereo", "Stereo", Kind::toggle, 0, 1, 0, 0.0f, 2, "Off" },
     { "Scatter", "Scatter", Kind::continuous, 0, 100, 0, 0.0f, continuousSteps, "0.0 %" },
     { "DryWetMix", "Dry/Wet Mix", Kind::continuous, 0, 100, 100, 1.0f, continuousSteps, "100.0 %" },
+    { "Decay", "Decay", Kind::continuous, 0, 100, 0, 0.0f, continuousSteps, "0.0 %", 1 },
+    { "Pitch", "Pitch", Kind::continuous, -12, 12, 0, 0.5f, continuousSteps, "0.0 st", 1 },
+    { "Reverse", "Reverse", Kind::continuous, 0, 100, 0, 0.0f, continuousSteps, "0.0 %", 1 },
+    { "Tone", "Tone", Kind::continuous, -100, 100, 0, 0.5f, continuousSteps, "Off", 1 },
+    { "Hold", "Hold", Kind::toggle, 0, 1, 0, 0.0f, 2, "Off", 1 },
 };
+
+constexpr int parameterCount = (int) std::size (expectedTable);
 
 juce::RangedAudioParameter& parameterAt (VandrellTemplateAudioProcessor& processor, int index)
 {
@@ -48,9 +58,10 @@ juce::RangedAudioParameter& parameterAt (VandrellTemplateAudioProcessor& process
 TEST (ParameterTable, MatchesTheHostFacingDefinitionInOrder)
 {
     VandrellTemplateAudioProcessor processor;
-    ASSERT_EQ (processor.getParameters().size(), 10);
+    ASSERT_EQ (processor.getParameters().size(), 15);
+    ASSERT_EQ (parameterCount, 15);
 
-    for (int index = 0; index < 10; ++index)
+    for (int index = 0; index < parameterCount; ++index)
     {
         const auto& expected = expectedTable[index];
         SCOPED_TRACE (expected.id);
@@ -59,7 +70,7 @@ TEST (ParameterTable, MatchesTheHostFacingDefinitionInOrder)
         EXPECT_EQ (parameter.getParameterID(), expected.id);
         EXPECT_EQ (parameter.getName (100), expected.name);
         EXPECT_EQ (parameter.getLabel(), "");
-        EXPECT_EQ (parameter.getVersionHint(), 0);
+        EXPECT_EQ (parameter.getVersionHint(), expected.versionHint);
         EXPECT_TRUE (parameter.isAutomatable());
         EXPECT_FALSE (parameter.isMetaParameter());
         EXPECT_FALSE (parameter.isOrientationInverted());
@@ -97,6 +108,8 @@ TEST (ParameterTable, RealValuesOutsideTheRangeAreLimited)
     const Case cases[] = {
         { "Swing", 90.0f, 75.0f },       { "Swing", 10.0f, 25.0f },     { "Probability", -5.0f, 0.0f },
         { "DryWetMix", 250.0f, 100.0f }, { "Divisions", 40.0f, 32.0f }, { "RateNumerator", 0.0f, 1.0f },
+        { "Decay", 120.0f, 100.0f },     { "Pitch", -13.0f, -12.0f },   { "Pitch", 24.0f, 12.0f },
+        { "Reverse", -1.0f, 0.0f },      { "Tone", -150.0f, -100.0f },  { "Tone", 101.0f, 100.0f },
     };
 
     VandrellTemplateAudioProcessor processor;
@@ -120,9 +133,19 @@ TEST (ParameterTable, NormalisedEndsOfIntegerParametersAndHalfSwing)
         const char* text;
     };
     const Case cases[] = {
-        { "Divisions", 0.0f, 2.0f, "2" },       { "Divisions", 1.0f, 32.0f, "32" },
-        { "RateDenominator", 0.0f, 1.0f, "1" }, { "RateDenominator", 1.0f, 32.0f, "32" },
-        { "Swing", 0.5f, 50.0f, "50.0 %" },     { "Through", 1.0f, 1.0f, "On" },
+        { "Divisions", 0.0f, 2.0f, "2" },
+        { "Divisions", 1.0f, 32.0f, "32" },
+        { "RateDenominator", 0.0f, 1.0f, "1" },
+        { "RateDenominator", 1.0f, 32.0f, "32" },
+        { "Swing", 0.5f, 50.0f, "50.0 %" },
+        { "Through", 1.0f, 1.0f, "On" },
+        { "Pitch", 0.0f, -12.0f, "\u221212.0 st" },
+        { "Pitch", 0.625f, 3.0f, "+3.0 st" },
+        { "Tone", 0.3f, -40.0f, "LP 40 %" },
+        { "Tone", 0.625f, 25.0f, "HP 25 %" },
+        { "Decay", 0.4f, 40.0f, "40.0 %" },
+        { "Reverse", 1.0f, 100.0f, "100.0 %" },
+        { "Hold", 1.0f, 1.0f, "On" },
     };
     for (const auto& c : cases)
     {
@@ -130,6 +153,33 @@ TEST (ParameterTable, NormalisedEndsOfIntegerParametersAndHalfSwing)
         auto* parameter = processor.parameters.getParameter (c.id);
         parameter->setValueNotifyingHost (c.normalised);
         EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.real);
-        EXPECT_EQ (parameter->getCurrentValueAsText(), c.text);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (juce::CharPointer_UTF8 (c.text)));
+    }
+}
+
+// What a host hands the parameter when its user types a value in.
+TEST (ParameterTable, TypedTextsReadAsTheValuesTheyMean)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float real;
+    };
+    const Case cases[] = {
+        { "Pitch", "\u22123.0 st", -3.0f }, { "Pitch", "\u22123 st", -3.0f }, { "Pitch", "-3", -3.0f },
+        { "Pitch", "+3.0 st", 3.0f },       { "Pitch", "-30", -12.0f },       { "Pitch", "0.0 st", 0.0f },
+        { "Tone", "LP 40 %", -40.0f },      { "Tone", "HP 25", 25.0f },       { "Tone", "Off", 0.0f },
+        { "Tone", "-40", -40.0f },          { "Tone", "LP 150 %", -100.0f },  { "Decay", "40.0 %", 40.0f },
+        { "Reverse", "25", 25.0f },         { "Swing", "60.0 %", 60.0f },
+    };
+
+    VandrellTemplateAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String (juce::CharPointer_UTF8 (c.text));
+        SCOPED_TRACE (juce::String (c.id) + " '" + text + "'");
+        auto* parameter = processor.parameters.getParameter (c.id);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (text)), c.real, 1.0e-5f);
     }
 }

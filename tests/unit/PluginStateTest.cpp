@@ -69,11 +69,15 @@ TEST (PluginState, NewInstanceWritesTheExactBlob)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
         "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\" "
         "seed=\"18446744073709551615\"><Parameters>"
+        "<PARAM id=\"Decay\" value=\"0.0\"/>"
         "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
+        "<PARAM id=\"Hold\" value=\"0.0\"/><PARAM id=\"Pitch\" value=\"0.0\"/>"
         "<PARAM id=\"Probability\" value=\"100.0\"/><PARAM id=\"RateDenominator\" value=\"16.0\"/>"
-        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"0.0\"/>"
+        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Reverse\" value=\"0.0\"/>"
+        "<PARAM id=\"Scatter\" value=\"0.0\"/>"
         "<PARAM id=\"Stereo\" value=\"0.0\"/><PARAM id=\"Swing\" value=\"50.0\"/>"
-        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"0.0\"/></Parameters></Vandrell>";
+        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"0.0\"/>"
+        "<PARAM id=\"Tone\" value=\"0.0\"/></Parameters></Vandrell>";
 
     const auto* bytes = static_cast<const char*> (block.getData());
     ASSERT_EQ (block.getSize(), expectedText.getNumBytesAsUTF8() + 9);
@@ -101,6 +105,68 @@ TEST (PluginState, RoundTripRestoresEveryValueAndThePathInANewInstance)
 // The seed belongs to the instance: the host state keeps it exactly, a state without one (as
 // every state before it) or with one that is not a plain decimal number that fits keeps the
 // instance's own, and presets neither hold nor change it.
+// The elements of 2.0's parameter tree (its ten parameters, in the order it wrote them) with the
+// values of otherParameterValues(), and those of 2.1's with all fifteen.
+const juce::String otherElementsOf20 =
+    "<PARAM id=\"Divisions\" value=\"12.0\"/><PARAM id=\"DryWetMix\" value=\"25.0\"/>"
+    "<PARAM id=\"Probability\" value=\"50.0\"/><PARAM id=\"RateDenominator\" value=\"8.0\"/>"
+    "<PARAM id=\"RateNumerator\" value=\"3.0\"/><PARAM id=\"Scatter\" value=\"75.0\"/>"
+    "<PARAM id=\"Stereo\" value=\"1.0\"/><PARAM id=\"Swing\" value=\"62.5\"/>"
+    "<PARAM id=\"Sync\" value=\"1.0\"/><PARAM id=\"Through\" value=\"1.0\"/>";
+const juce::String otherElementsOf21 = otherElementsOf20
+                                       + "<PARAM id=\"Decay\" value=\"40.0\"/><PARAM id=\"Hold\" value=\"1.0\"/>"
+                                         "<PARAM id=\"Pitch\" value=\"-3.0\"/><PARAM id=\"Reverse\" value=\"25.0\"/>"
+                                         "<PARAM id=\"Tone\" value=\"-50.0\"/>";
+
+// A state or preset of 2.0 holds only its ten parameters: loaded, it leaves the five of 2.1 at
+// their defaults, whatever they were before, so it sounds as it did in 2.0. One of 2.1 loads exactly.
+TEST (PluginState, StatesAndPresetsOf20LeaveTheNewParametersAtTheirDefaults)
+{
+    const TemporaryHome home;
+    const auto presetFile = home.getFolder().getChildFile ("Loaded.qp");
+    auto of20 = otherParameterValues();
+    for (const auto* id : { "Decay", "Pitch", "Reverse", "Tone", "Hold" })
+        of20[id] = defaultParameterValues()[id];
+
+    const struct
+    {
+        const char* name;
+        juce::String rootAttributes, elements;
+        ParameterValues expected;
+    } cases[] = {
+        { "2.0", " version=\"2.0.0\"", otherElementsOf20, of20 },
+        { "2.1", " version=\"2.1.0\"", otherElementsOf21, otherParameterValues() },
+        { "2.1 at the defaults", " version=\"2.1.0\"",
+          otherElementsOf20
+              + "<PARAM id=\"Decay\" value=\"0.0\"/><PARAM id=\"Hold\" value=\"0.0\"/>"
+                "<PARAM id=\"Pitch\" value=\"0.0\"/><PARAM id=\"Reverse\" value=\"0.0\"/>"
+                "<PARAM id=\"Tone\" value=\"0.0\"/>",
+          of20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Every parameter, the five of 2.1 included, starts away from its default.
+        ChangedProcessor fromState;
+        restore (fromState.processor, blob (document (c.rootAttributes, c.elements)));
+        EXPECT_EQ (readParameterValues (fromState.processor.parameters), c.expected);
+
+        ASSERT_TRUE (presetFile.replaceWithText (document (" product=\"Quobble v2\"" + c.rootAttributes, c.elements)));
+        ChangedProcessor fromPreset;
+        fromPreset.processor.presetManager.loadPreset (presetFile);
+        EXPECT_EQ (fromPreset.processor.presetManager.getPresetPath(), presetFile.getFullPathName());
+        EXPECT_EQ (readParameterValues (fromPreset.processor.parameters), c.expected);
+
+        // Saved again, the state states all fifteen.
+        juce::MemoryBlock saved;
+        fromState.processor.getStateInformation (saved);
+        VandrellTemplateAudioProcessor next;
+        restore (next, saved);
+        EXPECT_EQ (readParameterValues (next.parameters), c.expected);
+    }
+}
+
 TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
 {
     constexpr std::uint64_t own = 777;
@@ -271,7 +337,7 @@ TEST (PluginState, AfterAPartialRestoreTheSavedStateStatesEveryValueAndKeepsUnkn
     ASSERT_NE (saved, nullptr);
     const auto* tree = saved->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);
-    ASSERT_EQ (tree->getNumChildElements(), 11);
+    ASSERT_EQ (tree->getNumChildElements(), 16);
 
     ParameterValues written;
     for (const auto* element : tree->getChildIterator())

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -98,16 +99,21 @@ TEST_F (PresetManagerTest, SaveWritesTheExactFileAndMakesItCurrent)
                                         "\r\n"
                                         "<Vandrell product=\"Quobble v2\" version=\"" QUOBBLE_VERSION "\">\r\n"
                                         "  <Parameters>\r\n"
+                                        "    <PARAM id=\"Decay\" value=\"40.0\"/>\r\n"
                                         "    <PARAM id=\"Divisions\" value=\"12.0\"/>\r\n"
                                         "    <PARAM id=\"DryWetMix\" value=\"25.0\"/>\r\n"
+                                        "    <PARAM id=\"Hold\" value=\"1.0\"/>\r\n"
+                                        "    <PARAM id=\"Pitch\" value=\"-3.0\"/>\r\n"
                                         "    <PARAM id=\"Probability\" value=\"50.0\"/>\r\n"
                                         "    <PARAM id=\"RateDenominator\" value=\"8.0\"/>\r\n"
                                         "    <PARAM id=\"RateNumerator\" value=\"3.0\"/>\r\n"
+                                        "    <PARAM id=\"Reverse\" value=\"25.0\"/>\r\n"
                                         "    <PARAM id=\"Scatter\" value=\"75.0\"/>\r\n"
                                         "    <PARAM id=\"Stereo\" value=\"1.0\"/>\r\n"
                                         "    <PARAM id=\"Swing\" value=\"62.5\"/>\r\n"
                                         "    <PARAM id=\"Sync\" value=\"1.0\"/>\r\n"
                                         "    <PARAM id=\"Through\" value=\"1.0\"/>\r\n"
+                                        "    <PARAM id=\"Tone\" value=\"-50.0\"/>\r\n"
                                         "  </Parameters>\r\n"
                                         "</Vandrell>\r\n");
     EXPECT_EQ (currentPath(), file.getFullPathName());
@@ -428,5 +434,55 @@ TEST_F (PresetManagerTest, TheVersionDoesNotChangeHowAPresetLoads)
         expected["Swing"] = 60.0f;
         EXPECT_EQ (readParameterValues (processor.parameters), expected);
         EXPECT_EQ (currentPath(), file.getFullPathName());
+    }
+}
+
+// A preset file exactly as 2.0 saved it: ten parameters. Loading it, also by stepping onto it,
+// leaves the five parameters of 2.1 at their defaults, wherever they stood.
+TEST_F (PresetManagerTest, APresetOf20LeavesTheNewParametersAtTheirDefaults)
+{
+    const auto file = folder.getChildFile ("Saved By 2.0.qp");
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "\r\n"
+                             "<Vandrell product=\"Quobble v2\" version=\"2.0.0\">\r\n"
+                             "  <Parameters>\r\n"
+                             "    <PARAM id=\"Divisions\" value=\"12.0\"/>\r\n"
+                             "    <PARAM id=\"DryWetMix\" value=\"25.0\"/>\r\n"
+                             "    <PARAM id=\"Probability\" value=\"50.0\"/>\r\n"
+                             "    <PARAM id=\"RateDenominator\" value=\"8.0\"/>\r\n"
+                             "    <PARAM id=\"RateNumerator\" value=\"3.0\"/>\r\n"
+                             "    <PARAM id=\"Scatter\" value=\"75.0\"/>\r\n"
+                             "    <PARAM id=\"Stereo\" value=\"1.0\"/>\r\n"
+                             "    <PARAM id=\"Swing\" value=\"62.5\"/>\r\n"
+                             "    <PARAM id=\"Sync\" value=\"1.0\"/>\r\n"
+                             "    <PARAM id=\"Through\" value=\"1.0\"/>\r\n"
+                             "  </Parameters>\r\n"
+                             "</Vandrell>\r\n");
+    ASSERT_TRUE (file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    const auto saved21 = folder.getChildFile ("Saved By 2.1.qp");
+    setParameterValues (processor.parameters, otherParameterValues());
+    presets.savePreset (saved21);
+
+    auto expected = otherParameterValues();
+    for (const auto* id : { "Decay", "Pitch", "Reverse", "Tone", "Hold" })
+        expected[id] = defaultParameterValues()[id];
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> load;
+    } loads[] = {
+        { "loaded", [&] { presets.loadPreset (file); } },
+        { "stepped onto", [&] { presets.loadPreviousPreset(); } }, // from "Saved By 2.1.qp"
+    };
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE (load.name);
+        presets.loadPreset (saved21);
+        ASSERT_EQ (readParameterValues (processor.parameters), otherParameterValues());
+
+        load.load();
+        EXPECT_EQ (currentPath(), file.getFullPathName());
+        EXPECT_EQ (readParameterValues (processor.parameters), expected);
     }
 }

@@ -25,9 +25,10 @@ namespace
 const juce::File shippedFactory { QUOBBLE_FACTORY_PRESETS };
 
 // The shipped presets in the order the arrows step through them on Linux (character codes).
-const juce::StringArray factoryOrder { "Default",         "Dense Roll 32", "Dotted Drift", "Micro Blend",
-                                       "Ping-Pong Rolls", "Random Gate",   "Rare Breaks",  "Scattered Field",
-                                       "Subtle Stutter",  "Swung Glitch",  "Through Chop", "Triplet Echoes" };
+const juce::StringArray factoryOrder { "Default",        "Dense Roll 32", "Dotted Drift",    "Falling Tape",
+                                       "Micro Blend",    "Murky Hold",    "Ping-Pong Rolls", "Random Gate",
+                                       "Rare Breaks",    "Reverse Rolls", "Rising Sparks",   "Scattered Field",
+                                       "Subtle Stutter", "Swung Glitch",  "Through Chop",    "Triplet Echoes" };
 
 // What a folder holds, by name in character-code order (as GoogleTest prints it).
 std::vector<std::string> namesIn (const juce::File& folder)
@@ -155,7 +156,7 @@ protected:
 TEST_F (InstallMissingFactoryPresets, FillsAnEmptyHomeWithExactCopiesAndNothingElse)
 {
     ASSERT_TRUE (factory.isAChildOf (home.getFolder()));
-    EXPECT_EQ (installMissingFactoryPresets (source, factory), 12);
+    EXPECT_EQ (installMissingFactoryPresets (source, factory), 16);
 
     EXPECT_EQ (namesIn (factory), shippedNames());
     for (const auto& name : shippedNames())
@@ -180,7 +181,7 @@ TEST_F (InstallMissingFactoryPresets, AddsOnlyWhatIsMissingAndReplacesNothing)
     ASSERT_TRUE (source.getChildFile ("Loud.QP").replaceWithText ("not a preset on Linux"));
     ASSERT_TRUE (source.getChildFile ("Folder.qp").createDirectory());
 
-    EXPECT_EQ (installMissingFactoryPresets (source, factory), 9);
+    EXPECT_EQ (installMissingFactoryPresets (source, factory), 13);
 
     EXPECT_EQ (factory.getChildFile ("Default.qp").loadFileAsString(), "changed by the user");
     EXPECT_TRUE (factory.getChildFile ("Dotted Drift.qp").isDirectory());

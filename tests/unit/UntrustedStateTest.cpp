@@ -112,7 +112,8 @@ ParameterValues storedValues()
 {
     return { { "RateNumerator", 5.0f }, { "RateDenominator", 4.0f }, { "Swing", 37.5f }, { "Probability", 25.0f },
              { "Through", 1.0f },       { "Divisions", 20.0f },      { "Sync", 1.0f },   { "Stereo", 1.0f },
-             { "Scatter", 12.5f },      { "DryWetMix", 87.5f } };
+             { "Scatter", 12.5f },      { "DryWetMix", 87.5f },      { "Decay", 12.5f }, { "Pitch", 7.5f },
+             { "Reverse", 62.5f },      { "Tone", 30.0f },           { "Hold", 1.0f } };
 }
 
 const juce::String storedPath { "/presets/User/Stored.qp" };
@@ -323,12 +324,13 @@ TEST (UntrustedState, AnAttributeWithAnUnreadableValueCountsAsAbsent)
     const auto presetFile = home.getFolder().getChildFile ("Damaged.qp");
     const AttributePlace places[] = {
         { "the root's presetPath", "presetPath", {} },
-        { "the id of the first PARAM", "id", "Divisions" },
+        { "the id of the first PARAM", "id", "Decay" },
         { "the id of a middle PARAM", "id", "RateNumerator" },
-        { "the id of the last PARAM", "id", "Through" },
-        { "the value of the first PARAM", "value", "Divisions" },
+        { "the id of the last PARAM", "id", "Tone" },
+        { "the value of the first PARAM", "value", "Decay" },
         { "the value of a middle PARAM", "value", "Scatter" },
-        { "the value of the last PARAM", "value", "Through" },
+        { "the value of a middle PARAM of 2.1", "value", "Pitch" },
+        { "the value of the last PARAM", "value", "Tone" },
     };
 
     ChangedProcessor intact;
