@@ -23,8 +23,8 @@ struct Setting
     void (*toEngine) (EngineParameters&, float); // the same value in the engine's units
 };
 
-// Every parameter, cycled through values that fire every sub-step, switch the modes and move
-// the grid (rate 1/32 at 300 BPM down to 8/1 at 1 BPM).
+// Every parameter, cycled through values that fire every sub-step, switch the modes, shape the
+// repeats and move the grid (rate 1/32 at 300 BPM down to 8/1 at 1 BPM).
 const Setting settings[] = {
     { &kParameter_RateN, { 1.0f, 8.0f, 3.0f }, [] (EngineParameters& p, float v) { p.rateNumerator = (int) v; } },
     { &kParameter_RateD, { 32.0f, 1.0f, 7.0f }, [] (EngineParameters& p, float v) { p.rateDenominator = (int) v; } },
@@ -38,6 +38,11 @@ const Setting settings[] = {
     { &kParameter_Stereo, { 1.0f, 0.0f, 1.0f }, [] (EngineParameters& p, float v) { p.stereo = v != 0.0f; } },
     { &kParameter_Scatter, { 100.0f, 0.0f, 63.0f }, [] (EngineParameters& p, float v) { p.scatter = v / 100.0f; } },
     { &kParameter_DryWetMix, { 100.0f, 0.0f, 55.0f }, [] (EngineParameters& p, float v) { p.mix = v / 100.0f; } },
+    { &kParameter_Decay, { 60.0f, 0.0f, 100.0f }, [] (EngineParameters& p, float v) { p.decay = v / 100.0f; } },
+    { &kParameter_Pitch, { -12.0f, 7.0f, 0.0f }, [] (EngineParameters& p, float v) { p.pitch = v; } },
+    { &kParameter_Reverse, { 100.0f, 30.0f, 0.0f }, [] (EngineParameters& p, float v) { p.reverse = v / 100.0f; } },
+    { &kParameter_Tone, { -100.0f, 100.0f, 0.0f }, [] (EngineParameters& p, float v) { p.tone = v / 100.0f; } },
+    { &kParameter_Hold, { 1.0f, 0.0f, 1.0f }, [] (EngineParameters& p, float v) { p.hold = v != 0.0f; } },
 };
 
 const Setting& settingOf (const juce::String& id)
