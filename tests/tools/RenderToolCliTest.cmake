@@ -30,7 +30,13 @@ expect_failure("known: RateNumerator, RateDenominator, Swing, Probability, Throu
 expect_failure("input file not found" --input missing.wav "${out}")
 expect_failure("folder does not exist" --seconds 0.1 "${WORK_DIR}/no/such/folder/out.wav")
 expect_failure("the output file must name a \\.wav file, not 'out\\.mp3'" --seconds 0.1 out.mp3)
-expect_failure("--plot must name a \\.png file" --seconds 0.1 --plot plot.jpg "${out}")
+foreach(name IN ITEMS plot.jpg plot plot.png.wav plot.PNG.txt)
+    expect_failure("--plot must name a \\.png file, not '${name}'" --seconds 0.1 --plot ${name} "${out}")
+endforeach()
+expect_failure("--plot and --editor name the same file" --seconds 0.1 --plot both.png --editor both.png "${out}")
+# A picture that cannot be written takes the audio with it: the render leaves all its files or none.
+expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot no/such/plot.png "${out}")
+expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot plot.png --editor no/such/editor.png "${out}")
 expect_failure("--editor must name a \\.png file" --seconds 0.1 --editor editor "${out}")
 expect_failure("--sample-rate 1000000 Hz is outside 8000 to 384000 Hz" --sample-rate 1000000 "${out}")
 expect_failure("--sample-rate 7999 Hz is outside 8000 to 384000 Hz" --sample-rate 7999 "${out}")
@@ -106,6 +112,43 @@ execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --edito
 if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT EXISTS "${WORK_DIR}/plot.png" OR NOT EXISTS "${WORK_DIR}/editor.png")
     message(FATAL_ERROR "a good render failed: ${result} ${error}")
 endif()
+
+# The plot is 800 by 200 pixels.
+file(READ "${WORK_DIR}/plot.png" size HEX OFFSET 16 LIMIT 8)
+if(NOT size STREQUAL "00000320000000c8")
+    message(FATAL_ERROR "plot is not 800 by 200: ${size}")
+endif()
+
+# When the last file cannot take its name (a folder that holds a file is in its place), the ones
+# already written are taken back.
+file(REMOVE "${out}" "${WORK_DIR}/plot.png" "${WORK_DIR}/editor.png")
+file(WRITE "${WORK_DIR}/blocked.png/inside" "")
+execute_process(COMMAND "${TOOL}" --seconds 0.1 --plot plot.png --editor blocked.png "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+file(GLOB leftovers "${WORK_DIR}/*.wav" "${WORK_DIR}/*.png" "${WORK_DIR}/.*")
+list(REMOVE_ITEM leftovers "${WORK_DIR}/blocked.png")
+if(result EQUAL 0 OR NOT error MATCHES "cannot write .*blocked\\.png" OR leftovers)
+    message(FATAL_ERROR "a picture in the way of its folder: ${result} ${error}; left behind: ${leftovers}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}/blocked.png")
+
+# The plot shows what was rendered: with no sub-step firing the output is silent, and its plot
+# differs from that of the same render with every sub-step firing.
+foreach(probability IN ITEMS 0 100)
+    execute_process(COMMAND "${TOOL}" --seconds 2 --seed 5 --set Probability=${probability} --plot p${probability}.png
+                            "${out}"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "plot at Probability ${probability}: ${result} ${error}")
+    endif()
+    file(SHA256 "${WORK_DIR}/p${probability}.png" plot_${probability})
+endforeach()
+if(plot_0 STREQUAL plot_100)
+    message(FATAL_ERROR "the plots of a silent and a sounding output are the same picture")
+endif()
+file(REMOVE "${out}" "${WORK_DIR}/p0.png" "${WORK_DIR}/p100.png")
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --editor editor.png "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
 
 # The window is drawn unzoomed: the PNG header holds 616 by 336.
 file(READ "${WORK_DIR}/editor.png" size HEX OFFSET 16 LIMIT 8)

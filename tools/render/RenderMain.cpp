@@ -1,6 +1,7 @@
 // Renders audio through the Quobble v2 processor as a playing host would, to a WAV file,
 // and optionally draws the input and output waveforms to a PNG file.
 #include "RenderOptions.h"
+#include "WaveformPlot.h"
 
 #include "editor/Editor.h"
 #include "plugin/PluginProcessor.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -189,13 +191,17 @@ juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, cons
     return output;
 }
 
+void requireFolder (const juce::File& target)
+{
+    if (! target.getParentDirectory().isDirectory())
+        throw RenderError { "folder does not exist: " + target.getParentDirectory().getFullPathName() };
+}
+
 // Writes through a temporary file beside the target, so a failure never leaves a partial file.
 template <typename WriteFunction>
 void writeAtomically (const juce::File& target, WriteFunction&& write)
 {
-    if (! target.getParentDirectory().isDirectory())
-        throw RenderError { "folder does not exist: " + target.getParentDirectory().getFullPathName() };
-
+    requireFolder (target);
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     write (temporary.getFile());
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -210,69 +216,71 @@ std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, 
     return stream;
 }
 
+// Writes `file`, naming `target` in errors.
+void writeWavTo (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
+                 double sampleRate)
+{
+    auto stream = openForWriting (file, target);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
+    juce::ignoreUnused (stream.release()); // the writer owns and closes it
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        throw RenderError { "cannot write " + target.getFullPathName() };
+}
+
 void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    writeAtomically (
-        target,
-        [&] (const juce::File& file)
-        {
-            auto stream = openForWriting (file, target);
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-            if (writer == nullptr)
-                throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
-            juce::ignoreUnused (stream.release()); // the writer owns and closes it
-
-            if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-                throw RenderError { "cannot write " + target.getFullPathName() };
-        });
+    writeAtomically (target, [&] (const juce::File& file) { writeWavTo (file, target, audio, sampleRate); });
 }
 
-void drawLane (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::Rectangle<float> area,
-               juce::Colour colour)
+void writePngTo (const juce::File& file, const juce::File& target, const juce::Image& image)
 {
-    g.setColour (colour);
-    const auto columns = (int) area.getWidth();
-    const auto length = audio.getNumSamples();
-    for (int x = 0; x < columns; ++x)
+    auto stream = openForWriting (file, target);
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, *stream))
+        throw RenderError { "cannot encode PNG" };
+    stream->flush();
+    if (stream->getStatus().failed())
+        throw RenderError { "cannot write " + target.getFullPathName() };
+}
+
+// The files of one render: each is written whole to a temporary file beside its target, and
+// they take their names only once all are written, so an error leaves none of them behind.
+class OutputFiles
+{
+public:
+    template <typename WriteFunction>
+    void add (const juce::File& target, WriteFunction&& write)
     {
-        const auto from = (int) ((juce::int64) x * length / columns);
-        const auto to = juce::jmax (from + 1, (int) ((juce::int64) (x + 1) * length / columns));
-        float low = 0.0f, high = 0.0f;
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (channel, from),
-                                                                           to - from);
-            low = juce::jmin (low, range.getStart());
-            high = juce::jmax (high, range.getEnd());
-        }
-        const auto half = area.getHeight() * 0.5f;
-        const auto centre = area.getCentreY();
-        const auto top = centre - juce::jlimit (-1.0f, 1.0f, high) * half;
-        const auto bottom = centre - juce::jlimit (-1.0f, 1.0f, low) * half;
-        g.fillRect (area.getX() + (float) x, top, 1.0f, juce::jmax (1.0f, bottom - top));
+        requireFolder (target);
+        temporaries.push_back (std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile));
+        write (temporaries.back()->getFile(), target);
     }
-}
 
-void writePng (const juce::File& target, const juce::Image& image)
-{
-    writeAtomically (target,
-                     [&] (const juce::File& file)
-                     {
-                         auto stream = openForWriting (file, target);
-                         juce::PNGImageFormat png;
-                         if (! png.writeImageToStream (image, *stream))
-                             throw RenderError { "cannot encode PNG" };
-                         stream->flush();
-                         if (stream->getStatus().failed())
-                             throw RenderError { "cannot write " + target.getFullPathName() };
-                     });
-}
+    void commit()
+    {
+        for (size_t i = 0; i < temporaries.size(); ++i)
+        {
+            if (! temporaries[i]->overwriteTargetFileWithTemporary())
+            {
+                for (size_t placed = 0; placed < i; ++placed)
+                    temporaries[placed]->getTargetFile().deleteFile();
+                throw RenderError { "cannot write " + temporaries[i]->getTargetFile().getFullPathName() };
+            }
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<juce::TemporaryFile>> temporaries;
+};
 
 // The plug-in window after one tick of its display timer, drawn at zoom 1.0 whatever zoom the
 // user's settings hold.
-void writeEditorPicture (const juce::File& target, VandrellTemplateAudioProcessor& processor)
+juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor)
 {
     const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     auto* editor = dynamic_cast<vandrell::Vandrell_Editor*> (window->getChildComponent (0));
@@ -286,44 +294,9 @@ void writeEditorPicture (const juce::File& target, VandrellTemplateAudioProcesso
         g.addTransform (juce::AffineTransform::scale (1.0f / editor->getTransform().mat00));
         window->paintEntireComponent (g, true);
     }
-    writePng (target, image);
+    return image;
 }
 
-void writePlot (const juce::File& target, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
-                const RenderOptions& options, double sampleRate)
-{
-    constexpr int width = 1200, height = 420, margin = 16;
-    juce::Image image (juce::Image::RGB, width, height, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff2a2a2a));
-
-        const juce::Rectangle<float> inputLane (margin, 40, width - 2 * margin, 160);
-        const juce::Rectangle<float> outputLane (margin, 240, width - 2 * margin, 160);
-
-        // One line per beat, stronger at each bar.
-        const auto beats = (double) input.getNumSamples() / sampleRate * options.tempo / 60.0;
-        for (int beat = 0; beat <= (int) beats; ++beat)
-        {
-            const auto x = (float) margin + (float) (beat / beats) * inputLane.getWidth();
-            g.setColour (juce::Colour (beat % 4 == 0 ? 0xff505050 : 0xff383838));
-            g.drawVerticalLine ((int) x, 36.0f, (float) height - 16.0f);
-        }
-
-        drawLane (g, input, inputLane, juce::Colour (0xffe65758));
-        drawLane (g, output, outputLane, juce::Colour (0xff52b4eb));
-
-        g.setColour (juce::Colour (0xffdcdcdc));
-        g.setFont (15.0f);
-        g.drawText ("input", margin, 12, 300, 20, juce::Justification::left);
-        g.drawText ("Quobble v2 output", margin, 212, 300, 20, juce::Justification::left);
-        g.drawText (juce::String (options.tempo, 1) + " BPM, " + juce::String (input.getNumSamples() / sampleRate, 1)
-                        + " s",
-                    width - margin - 300, 12, 300, 20, juce::Justification::right);
-    }
-
-    writePng (target, image);
-}
 // Renders with consecutive seeds, as many at once as there are cores. The processors are made,
 // configured and destroyed on this, the message thread; only their processing runs on the others.
 void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
@@ -395,23 +368,37 @@ int main (int argc, char** argv)
             return 0;
         }
 
+        // A missing folder is found before the render rather than after it.
+        for (const auto& target : { options->output, options->plot, options->editor })
+            if (target != juce::File())
+                requireFolder (target);
+
         VandrellTemplateAudioProcessor processor;
         configure (processor, input.getNumChannels(), *options, options->seed.value_or (processor.getSeed()), true);
         const auto output = render (processor, input, sampleRate, *options);
-        writeWav (options->output, output, sampleRate);
-        std::cout << "rendered " << options->output.getFullPathName() << " (seed " << processor.getSeed() << ")\n";
 
+        OutputFiles files;
+        files.add (options->output, [&] (const juce::File& file, const juce::File& target)
+                   { writeWavTo (file, target, output, sampleRate); });
         if (options->plot != juce::File())
         {
-            writePlot (options->plot, input, output, *options, sampleRate);
-            std::cout << "plotted " << options->plot.getFullPathName() << "\n";
+            const auto plot = WaveformPlot::draw (input, output, sampleRate, options->tempo);
+            files.add (options->plot,
+                       [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, plot); });
         }
-
         if (options->editor != juce::File())
         {
-            writeEditorPicture (options->editor, processor);
-            std::cout << "drew the plug-in window to " << options->editor.getFullPathName() << "\n";
+            const auto picture = drawEditorPicture (processor);
+            files.add (options->editor,
+                       [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, picture); });
         }
+        files.commit();
+
+        std::cout << "rendered " << options->output.getFullPathName() << " (seed " << processor.getSeed() << ")\n";
+        if (options->plot != juce::File())
+            std::cout << "plotted " << options->plot.getFullPathName() << "\n";
+        if (options->editor != juce::File())
+            std::cout << "drew the plug-in window to " << options->editor.getFullPathName() << "\n";
     }
     catch (const RenderError& error)
     {

@@ -14,7 +14,8 @@ const char* const renderUsage =
     "                         the same file on every machine and at every block size\n"
     "  --variations K         write K renders, OUTPUT-1.wav to OUTPUT-K.wav, with K consecutive\n"
     "                         seeds from --seed (or from a fresh one), on all cores (K up to 1000)\n"
-    "  --plot FILE.png        also draw input and output waveforms\n"
+    "  --plot FILE.png        also draw the output over the input (fainter), left and right channel\n"
+    "                         in two lanes over time, 800 by 200 pixels\n"
     "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n";
 
 namespace
@@ -158,6 +159,9 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
 
     if (options.variations > 0 && (options.plot != juce::File() || options.editor != juce::File()))
         return { {}, "--variations writes audio only; leave out --plot and --editor" };
+
+    if (options.plot != juce::File() && options.plot == options.editor)
+        return { {}, "--plot and --editor name the same file" };
 
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
     return { options, {} };
