@@ -42,14 +42,10 @@ struct Setting
     std::function<void (EngineParameters&)> inEngine;
 };
 
-// The processor's output with the settings, played from the song's start.
-std::vector<float> renderProcessor (const std::vector<Setting>& settings)
+// Both channels of the harness played from the song's start, block after block.
+template <typename Harness>
+std::vector<float> playFromStart (Harness& harness)
 {
-    ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
-    harness.processor.setSeed (seed);
-    for (const auto& setting : settings)
-        harness.set (*setting.id, setting.real);
-
     std::vector<float> output;
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int block = 0; block < blocks; ++block)
@@ -62,6 +58,17 @@ std::vector<float> renderProcessor (const std::vector<Setting>& settings)
     return output;
 }
 
+// The processor's output with the settings, played from the song's start.
+std::vector<float> renderProcessor (const std::vector<Setting>& settings)
+{
+    ProcessorHarness harness (Set::stereo(), Set::stereo(), rate, blockSize);
+    harness.processor.setSeed (seed);
+    for (const auto& setting : settings)
+        harness.set (*setting.id, setting.real);
+
+    return playFromStart (harness);
+}
+
 // The engine's output with the settings given to it directly.
 std::vector<float> renderEngine (const std::vector<Setting>& settings)
 {
@@ -69,16 +76,7 @@ std::vector<float> renderEngine (const std::vector<Setting>& settings)
     for (const auto& setting : settings)
         setting.inEngine (harness.values);
 
-    std::vector<float> output;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int block = 0; block < blocks; ++block)
-    {
-        harness.play (block * blockSize / 24000.0, 120.0);
-        harness.process (buffer, input);
-        for (int ch = 0; ch < 2; ++ch)
-            output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
-    }
-    return output;
+    return playFromStart (harness);
 }
 } // namespace
 
