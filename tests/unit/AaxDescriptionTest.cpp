@@ -92,7 +92,7 @@ TEST (AaxDescription, DescribesOneEffectWithItsTypesThenThePackage)
         "manufacturer Vandrell",
         "package rhythmic self-randomizing repeater",
         "package Quobble v2",
-        "version 00020000",
+        "version 00020100", // 2.1.0
     };
     EXPECT_EQ (collection.log, expected);
 }
