@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/PlayerComponent.h"
+
+namespace vandrell
+{
+// The app's main window; closing it quits the app.
+class PlayerWindow : public juce::DocumentWindow
+{
+public:
+    PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettings& settings);
+
+    void closeButtonPressed() override;
+};
+} // namespace vandrell
