@@ -6,10 +6,11 @@ namespace vandrell
 {
 PlayerWindow::PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettings& settings)
     : juce::DocumentWindow (processor.getName(), Colours::background,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      player (new PlayerComponent (processor, settings))
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new PlayerComponent (processor, settings), true);
+    setContentOwned (player, true); // the window owns it
     setResizable (false, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);

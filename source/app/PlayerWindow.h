@@ -10,6 +10,11 @@ class PlayerWindow : public juce::DocumentWindow
 public:
     PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettings& settings);
 
+    PlayerComponent& getPlayer() { return *player; }
+
     void closeButtonPressed() override;
+
+private:
+    PlayerComponent* player; // the content component
 };
 } // namespace vandrell

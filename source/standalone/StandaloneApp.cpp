@@ -16,11 +16,15 @@ public:
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
+    // A file named on the command line (as "Open with" in a file manager does) is the loop to play.
     void initialise (const juce::String&) override
     {
         settings = std::make_unique<vandrell::AppSettings>();
         processor = std::make_unique<VandrellTemplateAudioProcessor>();
         window = std::make_unique<vandrell::PlayerWindow> (*processor, *settings);
+        for (const auto& argument : getCommandLineParameterArray())
+            if (! argument.startsWith ("-"))
+                window->getPlayer().openFile (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
     }
 
     void shutdown() override

@@ -41,8 +41,8 @@ bool anyMessageShown() { return juce::ModalComponentManager::getInstance()->getN
 } // namespace
 
 // The app's window as a user meets it: with or without an audio device, play makes the activity
-// display move, a loop opens, a file that is not audio is refused with a message, and export
-// writes the loop through the effect.
+// display move, a loop dropped on the window opens, a file that is not audio is refused with a
+// message, and export writes the loop through the effect.
 TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
 {
     if (! hasDisplay())
@@ -52,7 +52,7 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     AppSettings settings;
     VandrellTemplateAudioProcessor processor;
     PlayerWindow window (processor, settings);
-    auto& player = dynamic_cast<PlayerComponent&> (*window.getContentComponent());
+    auto& player = window.getPlayer();
     auto& bar = player.getTransportBar();
 
     if (player.hasOutput())
@@ -72,7 +72,10 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.positionLabel.getText() != "1.1"; }, 5000));
 
     const auto loop = writeLoop (home.getFolder().getChildFile ("Drum Loop.wav"), 96000);
-    player.openFile (loop);
+    EXPECT_TRUE (player.isInterestedInFileDrag ({ loop.getFullPathName() }));
+    EXPECT_TRUE (player.isInterestedInFileDrag ({ "/music/Break.AIFF" }));
+    EXPECT_FALSE (player.isInterestedInFileDrag ({ "/music/song.mp3" }));
+    player.filesDropped ({ loop.getFullPathName() }, 10, 10);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.sourceLabel.getText() == "Drum Loop"; }));
     EXPECT_EQ (settings.getSourceFile(), loop);
 
