@@ -1,8 +1,10 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// The Standalone is built on Linux only.
+#if JUCE_LINUX
 #include "host/ScreenPointer.h"
 #include "support/Display.h"
 #include "support/TemporaryHome.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -116,3 +118,4 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_TRUE (app.process.isRunning());
 }
+#endif

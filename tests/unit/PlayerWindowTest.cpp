@@ -42,7 +42,7 @@ bool anyMessageShown() { return juce::ModalComponentManager::getInstance()->getN
 
 // The app's window as a user meets it: with or without an audio device, play makes the activity
 // display move, a loop dropped on the window opens, a file that is not audio is refused with a
-// message, and export writes the loop through the effect.
+// message, live input warns first, and export writes the loop through the effect.
 TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
 {
     if (! hasDisplay())
@@ -87,6 +87,14 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     pumpMessagesFor (50);
     EXPECT_EQ (bar.sourceLabel.getText(), "Drum Loop") << "and nothing changes";
     EXPECT_EQ (settings.getSourceFile(), loop);
+
+    // Live input asks first; until the user agrees, the loop plays on.
+    bar.liveInputButton.triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil (anyMessageShown)) << "the feedback warning";
+    EXPECT_FALSE (bar.liveInputButton.getToggleState());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessagesFor (50);
+    EXPECT_FALSE (bar.liveInputButton.getToggleState());
 
     const auto exported = home.getFolder().getChildFile ("Drum Loop - Quobble.wav");
     player.exportTo (exported);
