@@ -50,6 +50,8 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
 
     const TemporaryHome home;
     AppSettings settings;
+    settings.setTempo (97.0); // as a last session left them
+    settings.setLooping (false);
     VandrellTemplateAudioProcessor processor;
     PlayerWindow window (processor, settings);
     auto& player = window.getPlayer();
@@ -60,6 +62,12 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     else
         EXPECT_EQ (bar.statusLabel.getText(), "No audio output is available; export still works.");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.sourceLabel.getText() == "Built-in pattern"; }));
+    EXPECT_EQ (bar.tempoSlider.getValue(), 97.0);
+    EXPECT_FALSE (bar.loopButton.getToggleState());
+    bar.loopButton.triggerClick();
+    bar.tempoSlider.setValue (120.0, juce::sendNotificationSync);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return settings.getLooping(); }));
+    EXPECT_EQ (settings.getTempo(), 120.0);
 
     const auto stopped = snapshotOfDisplay (player);
     bar.playButton.triggerClick();
