@@ -1,5 +1,7 @@
 #include "app/DeviceHost.h"
 
+#include <cmath>
+
 namespace vandrell
 {
 DeviceHost::DeviceHost (Player& playerToRun)

@@ -147,6 +147,8 @@ struct FailureCase
     const char* messagePart;
 };
 
+void PrintTo (const FailureCase& test, std::ostream* out) { *out << test.name; }
+
 class ExporterFailure : public ExporterTest,
                         public testing::WithParamInterface<FailureCase>
 {};
