@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <X11/Xutil.h>
+
+#include <cstring>
 #include <memory>
 
 namespace quobble::test
@@ -65,6 +68,76 @@ bool clickAt (int x, int y)
                       && XTestFakeButtonEvent (display.get(), 1, False, CurrentTime) != 0;
     XSync (display.get(), False);
     return sent;
+}
+bool pressKey (const char* keySymbolName)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+
+    const auto code = XKeysymToKeycode (display.get(), XStringToKeysym (keySymbolName));
+    const auto sent = code != 0 && XTestFakeKeyEvent (display.get(), code, True, CurrentTime) != 0
+                      && XTestFakeKeyEvent (display.get(), code, False, CurrentTime) != 0;
+    XSync (display.get(), False);
+    return sent;
+}
+
+ScreenArea findTopLevelWindow (const char* title)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return {};
+
+    const auto root = DefaultRootWindow (display.get());
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display.get(), root, &rootReturn, &parent, &children, &count) == 0)
+        return {};
+
+    // JUCE names its windows in UTF-8, which XFetchName does not return.
+    ScreenArea found;
+    for (unsigned int i = 0; i < count && found.width == 0; ++i)
+    {
+        XTextProperty name {};
+        XWindowAttributes attributes {};
+        if (XGetWMName (display.get(), children[i], &name) != 0 && name.value != nullptr)
+        {
+            const auto matches = std::strlen (title) == name.nitems
+                                 && std::memcmp (name.value, title, name.nitems) == 0;
+            if (matches && XGetWindowAttributes (display.get(), children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+            {
+                Window child = 0;
+                XTranslateCoordinates (display.get(), children[i], root, 0, 0, &found.x, &found.y, &child);
+                found.width = attributes.width;
+                found.height = attributes.height;
+            }
+            XFree (name.value);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+std::vector<unsigned long> capture (const ScreenArea& area)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return {};
+
+    auto* image = XGetImage (display.get(), DefaultRootWindow (display.get()), area.x, area.y,
+                             (unsigned int) area.width, (unsigned int) area.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    std::vector<unsigned long> pixels;
+    pixels.reserve ((size_t) (area.width * area.height));
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            pixels.push_back (XGetPixel (image, x, y));
+    XDestroyImage (image);
+    return pixels;
 }
 } // namespace quobble::test
 #endif

@@ -29,7 +29,8 @@ dpkg -x "$package" "$root"
 for piece in usr/lib/vst3/VandrellQuobble2.vst3/Contents/x86_64-linux/VandrellQuobble2.so \
              usr/lib/lv2/VandrellQuobble2.lv2/manifest.ttl usr/bin/VandrellQuobble2 usr/bin/quobble-render \
              usr/bin/quobble-install-presets usr/share/quobble/presets/Factory/Default.qp \
-             usr/share/doc/quobble/copyright usr/share/doc/quobble/changelog.gz; do
+             usr/share/doc/quobble/copyright usr/share/doc/quobble/changelog.gz \
+             usr/share/applications/vandrell-quobble2.desktop usr/share/icons/hicolor/scalable/apps/vandrell-quobble2.svg; do
     [ -e "$root/$piece" ] || fail "the package does not install /$piece"
 done
 

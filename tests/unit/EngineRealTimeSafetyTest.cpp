@@ -1,3 +1,4 @@
+#include "app/Player.h"
 #include "parameters/ParameterIds.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineHarness.h"
@@ -212,4 +213,61 @@ TEST (EngineRealTimeSafety, ResetAfterLongSlicesNeitherAllocatesNorLocksNorMaps)
         ProcessorHarness harness (Set::stereo(), Set::stereo(), 48000.0, 4096);
         expectNone (countResetAfterLongSlices (harness));
     }
+}
+
+// The Standalone app's player runs the processor on the audio thread: it takes a new source,
+// wraps the loop, stops at the end of a source that does not loop, follows tempo changes and
+// passes live input, all without allocating, freeing, locking or mapping.
+TEST (EngineRealTimeSafety, PlayerNeitherAllocatesNorLocksNorMaps)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
+
+    VandrellTemplateAudioProcessor processor;
+    for (const auto& setting : settings)
+        processor.parameters.getParameter (*setting.id)
+            ->setValueNotifyingHost (
+                processor.parameters.getParameter (*setting.id)->convertTo0to1 (setting.values[0]));
+    Player player (processor);
+    player.prepare (48000.0, 1024);
+
+    auto makeSource = [] (int length)
+    {
+        auto source = std::make_unique<PlayerSource>();
+        source->audio.setSize (2, length);
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                source->audio.setSample (ch, i, 0.5f * std::sin (0.02f * (float) (i + ch)));
+        return source;
+    };
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    Counts counts;
+    for (int step = 0; step < 60; ++step)
+    {
+        // Between blocks, as the message thread would: a new source, the transport's buttons.
+        if (step % 15 == 0)
+        {
+            player.collectGarbage();
+            player.setSource (makeSource (3000 + 1000 * step));
+        }
+        auto& transport = player.getTransport();
+        transport.setLooping (step < 30);
+        transport.setTempo (step % 7 == 0 ? 300.0 : 97.0);
+        if (step % 10 == 9)
+            transport.stop();
+        else
+            transport.play();
+        player.setLiveInput (step % 20 == 19);
+
+        const auto n = step % 3 == 0 ? 1024 : 333;
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+        const AllocationCounter counter;
+        player.process (block);
+        counts.add (counter);
+        ++counts.blocks;
+    }
+
+    EXPECT_EQ (counts.blocks, 60);
+    expectNone (counts);
 }

@@ -3,6 +3,9 @@
 #include "RenderOptions.h"
 #include "WaveformPlot.h"
 
+#include "app/AudioFiles.h"
+#include "app/OfflineRender.h"
+#include "app/TestPattern.h"
 #include "editor/Editor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -23,91 +26,13 @@ struct RenderError
     juce::String message;
 };
 
-// A transport that plays from bar 1 at a fixed tempo and advances by each rendered block.
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    PlayingTransport (double bpm, double rate)
-        : tempo (bpm),
-          sampleRate (rate)
-    {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (tempo);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samplePosition);
-        info.setPpqPosition ((double) samplePosition * tempo / (60.0 * sampleRate));
-        info.setTimeSignature (TimeSignature {});
-        return info;
-    }
-
-    void advance (int numSamples) { samplePosition += numSamples; }
-
-private:
-    double tempo, sampleRate;
-    juce::int64 samplePosition = 0;
-};
-
-// A plucked pattern of sixteenth notes with a kick on every beat: enough movement that
-// captured slices and their repeats are easy to hear and to see.
-juce::AudioBuffer<float> makeTestSignal (double seconds, double sampleRate, double tempo)
-{
-    const auto length = (int) std::ceil (seconds * sampleRate);
-    juce::AudioBuffer<float> signal (2, length);
-    signal.clear();
-
-    const double sixteenth = 15.0 / tempo;
-    const double notes[] = { 220.0, 329.63, 261.63, 392.0, 293.66, 440.0, 349.23, 523.25 };
-    const auto count = (int) (seconds / sixteenth) + 1;
-
-    for (int n = 0; n < count; ++n)
-    {
-        const auto start = (int) std::round (n * sixteenth * sampleRate);
-        const auto frequency = notes[(n * 3) % 8];
-        const auto pan = 0.5f + 0.3f * (float) std::sin (n * 0.7);
-        const auto isBeat = n % 4 == 0;
-
-        for (int i = 0; i < (int) (sixteenth * sampleRate * 2.0) && start + i < length; ++i)
-        {
-            const auto t = (double) i / sampleRate;
-            auto pluck = 0.35 * std::exp (-t * 18.0)
-                         * (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t)
-                            + 0.3 * std::sin (4.0 * juce::MathConstants<double>::pi * frequency * t));
-            if (isBeat)
-                pluck += 0.5 * std::exp (-t * 25.0)
-                         * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-t * 40.0)) * t);
-
-            signal.addSample (0, start + i, (float) pluck * (1.0f - pan) * 1.4f);
-            signal.addSample (1, start + i, (float) pluck * pan * 1.4f);
-        }
-    }
-    return signal;
-}
-
 juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
 {
-    if (! file.existsAsFile())
-        throw RenderError { "input file not found: " + file.getFullPathName() };
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw RenderError { "cannot read audio from " + file.getFullPathName() + " (WAV or AIFF expected)" };
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError { "input has " + juce::String (reader->numChannels) + " channels; mono or stereo expected" };
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
-        throw RenderError { "input has no samples or is too long: " + file.getFullPathName() };
-
-    if (const auto problem = sampleRateProblem ("the input's sample rate", reader->sampleRate); problem.isNotEmpty())
-        throw RenderError { problem };
-
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return buffer;
+    auto contents = vandrell::readAudioFile (file);
+    if (contents.error.isNotEmpty())
+        throw RenderError { contents.error };
+    sampleRate = contents.sampleRate;
+    return std::move (contents.audio);
 }
 
 void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOptions& options, bool reportClamping)
@@ -145,10 +70,7 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
 void configure (VandrellTemplateAudioProcessor& processor, int ins, const RenderOptions& options, std::uint64_t seed,
                 bool reportClamping)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ins));
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! processor.setBusesLayout (layout))
+    if (! vandrell::setRenderLayout (processor, ins))
         throw RenderError { "the processor refused a " + juce::String (ins) + "-in, 2-out layout" };
 
     applyParameters (processor, options, reportClamping);
@@ -159,36 +81,7 @@ void configure (VandrellTemplateAudioProcessor& processor, int ins, const Render
 juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                  double sampleRate, const RenderOptions& options)
 {
-    const auto ins = input.getNumChannels();
-
-    PlayingTransport transport (options.tempo, sampleRate);
-    processor.setPlayHead (&transport);
-    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    processor.prepareToPlay (sampleRate, options.blockSize);
-
-    const auto length = input.getNumSamples();
-    juce::AudioBuffer<float> output (2, length);
-    juce::AudioBuffer<float> block (2, options.blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < length; start += options.blockSize)
-    {
-        const auto n = juce::jmin (options.blockSize, length - start);
-        block.setSize (2, n, false, false, true);
-        block.clear();
-        for (int channel = 0; channel < ins; ++channel)
-            block.copyFrom (channel, 0, input, channel, start, n);
-
-        processor.processBlock (block, midi);
-        transport.advance (n);
-
-        for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, start, block, channel, 0, n);
-    }
-
-    processor.releaseResources();
-    processor.setPlayHead (nullptr);
-    return output;
+    return vandrell::renderOffline (processor, input, sampleRate, options.tempo, options.blockSize);
 }
 
 void requireFolder (const juce::File& target)
@@ -220,16 +113,8 @@ std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, 
 void writeWavTo (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
                  double sampleRate)
 {
-    auto stream = openForWriting (file, target);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
-        throw RenderError { "cannot encode WAV at " + juce::String (sampleRate) + " Hz" };
-    juce::ignoreUnused (stream.release()); // the writer owns and closes it
-
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        throw RenderError { "cannot write " + target.getFullPathName() };
+    if (const auto result = vandrell::writeWavFile (file, target, audio, sampleRate); result.failed())
+        throw RenderError { result.getErrorMessage() };
 }
 
 void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
@@ -359,7 +244,7 @@ int main (int argc, char** argv)
     {
         auto sampleRate = options->sampleRate;
         const auto input = options->input == juce::File()
-                               ? makeTestSignal (options->seconds, sampleRate, options->tempo)
+                               ? vandrell::makeTestPattern (options->seconds, sampleRate, options->tempo)
                                : readInput (options->input, sampleRate);
 
         if (options->variations > 0)

@@ -40,22 +40,6 @@ juce::String extensionProblem (const juce::String& option, const juce::String& p
 }
 } // namespace
 
-juce::String numberText (double value)
-{
-    auto text = juce::String (value, 3);
-    if (text.containsChar ('.'))
-        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-    return text == "-0" ? "0" : text;
-}
-
-juce::String sampleRateProblem (const juce::String& what, double sampleRate)
-{
-    if (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)
-        return {};
-    return what + " " + numberText (sampleRate) + " Hz is outside " + numberText (kLowestSampleRate) + " to "
-           + numberText (kHighestSampleRate) + " Hz";
-}
-
 std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments)
 {
     RenderOptions options;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AudioFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -23,22 +25,16 @@ struct RenderOptions
     std::vector<std::pair<juce::String, float>> parameterValues;
 };
 
-// Sample rates the tool renders at, given or read from the input; far beyond them the voice
-// buffers alone would take gigabytes.
-constexpr double kLowestSampleRate = 8000.0;
-constexpr double kHighestSampleRate = 384000.0;
+using vandrell::kHighestSampleRate;
+using vandrell::kLowestSampleRate;
+using vandrell::numberText;
+using vandrell::sampleRateProblem;
 
 // More renders than anyone would listen to; far beyond it a typing mistake fills the disk.
 constexpr int kMostVariations = 1000;
 
 // The file of variation `number` (from 1) of `output`: name-1.wav for name.wav.
 juce::File variationFile (const juce::File& output, int number);
-
-// Empty when the rate is one the tool renders at, otherwise why not, naming the rate as `what`.
-juce::String sampleRateProblem (const juce::String& what, double sampleRate);
-
-// A number as a user would write it: no exponent, no trailing zeros.
-juce::String numberText (double value);
 
 // Parses the arguments (without the program name). Returns the options, or an error text.
 std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const juce::StringArray& arguments);

@@ -1,0 +1,79 @@
+#include "app/AudioFiles.h"
+
+#include <limits>
+#include <memory>
+
+namespace vandrell
+{
+juce::String numberText (double value)
+{
+    auto text = juce::String (value, 3);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? "0" : text;
+}
+
+juce::String sampleRateProblem (const juce::String& what, double sampleRate)
+{
+    if (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)
+        return {};
+    return what + " " + numberText (sampleRate) + " Hz is outside " + numberText (kLowestSampleRate) + " to "
+           + numberText (kHighestSampleRate) + " Hz";
+}
+
+AudioFileContents readAudioFile (const juce::File& file)
+{
+    AudioFileContents contents;
+    if (! file.existsAsFile())
+    {
+        contents.error = "input file not found: " + file.getFullPathName();
+        return contents;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        contents.error = "cannot read audio from " + file.getFullPathName() + " (WAV or AIFF expected)";
+    else if (reader->numChannels < 1 || reader->numChannels > 2)
+        contents.error = "input has " + juce::String (reader->numChannels) + " channels; mono or stereo expected";
+    else if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
+        contents.error = "input has no samples or is too long: " + file.getFullPathName();
+    else
+        contents.error = sampleRateProblem ("the input's sample rate", reader->sampleRate);
+
+    if (contents.error.isNotEmpty())
+        return contents;
+
+    contents.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&contents.audio, 0, contents.audio.getNumSamples(), 0, true, true))
+    {
+        contents.audio.setSize (0, 0);
+        contents.error = "cannot read audio from " + file.getFullPathName();
+        return contents;
+    }
+    contents.sampleRate = reader->sampleRate;
+    return contents;
+}
+
+juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
+                           double sampleRate)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return juce::Result::fail ("cannot write " + target.getFullPathName() + ": "
+                                   + stream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot encode WAV at " + juce::String (sampleRate) + " Hz");
+    auto* output = stream.release(); // the writer owns and closes it
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush()
+        || output->getStatus().failed())
+        return juce::Result::fail ("cannot write " + target.getFullPathName());
+    return juce::Result::ok();
+}
+} // namespace vandrell

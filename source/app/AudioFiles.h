@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace vandrell
+{
+// Sample rates the player and the render tool process at; far beyond them the voice buffers alone
+// would take gigabytes.
+constexpr double kLowestSampleRate = 8000.0;
+constexpr double kHighestSampleRate = 384000.0;
+
+// A number as a user would write it: no exponent, no trailing zeros.
+juce::String numberText (double value);
+
+// Empty when the rate is one we process at, otherwise why not, naming the rate as `what`.
+juce::String sampleRateProblem (const juce::String& what, double sampleRate);
+
+// A mono or stereo WAV or AIFF file read whole, or why it could not be.
+struct AudioFileContents
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    juce::String error; // empty when read
+};
+
+AudioFileContents readAudioFile (const juce::File& file);
+
+// Writes `audio` to `file` as 24-bit WAV, naming `target` in the error.
+juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
+                           double sampleRate);
+} // namespace vandrell

@@ -1,0 +1,62 @@
+#include "app/OfflineRender.h"
+
+#include "app/Transport.h"
+
+namespace vandrell
+{
+bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return processor.setBusesLayout (layout);
+}
+
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                        double sampleRate, double tempo, int blockSize,
+                                        const std::function<bool (double)>& keepGoing)
+{
+    const auto ins = input.getNumChannels();
+
+    Transport transport (tempo);
+    transport.prepare (sampleRate);
+    transport.play();
+    processor.setPlayHead (&transport);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto length = input.getNumSamples();
+    juce::AudioBuffer<float> output (2, length);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    auto stopped = false;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        if (keepGoing && ! keepGoing ((double) start / (double) length))
+        {
+            stopped = true;
+            break;
+        }
+
+        const auto n = juce::jmin (blockSize, length - start);
+        block.setSize (2, n, false, false, true);
+        block.clear();
+        for (int channel = 0; channel < ins; ++channel)
+            block.copyFrom (channel, 0, input, channel, start, n);
+
+        transport.beginBlock();
+        processor.processBlock (block, midi);
+        transport.advance (n);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, n);
+    }
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    if (stopped)
+        output.setSize (0, 0);
+    return output;
+}
+} // namespace vandrell

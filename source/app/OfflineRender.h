@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace vandrell
+{
+// Sets the layout an offline render uses: the input's channels in, stereo out. False if refused.
+bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels);
+
+// Plays `input` once from bar 1 at a fixed tempo through a processor, as a playing host would, in
+// blocks of `blockSize`, and returns the stereo output. `keepGoing` is asked with the fraction done
+// before each block; when it says no, the render stops and the result is empty. Any thread may
+// render a processor that nothing else uses.
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                        double sampleRate, double tempo, int blockSize,
+                                        const std::function<bool (double)>& keepGoing = {});
+} // namespace vandrell

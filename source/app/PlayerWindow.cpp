@@ -1,0 +1,20 @@
+#include "app/PlayerWindow.h"
+
+#include "editor/Theme.h"
+
+namespace vandrell
+{
+PlayerWindow::PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettings& settings)
+    : juce::DocumentWindow (processor.getName(), Colours::background,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      player (new PlayerComponent (processor, settings))
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (player, true); // the window owns it
+    setResizable (false, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void PlayerWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+} // namespace vandrell

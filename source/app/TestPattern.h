@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vandrell
+{
+// A plucked pattern of sixteenth notes with a kick on every beat, in stereo: enough movement that
+// captured slices and their repeats are easy to hear and to see. What plays when no file is given.
+juce::AudioBuffer<float> makeTestPattern (double seconds, double sampleRate, double tempo);
+} // namespace vandrell

@@ -1,0 +1,115 @@
+#include "app/PlayerWindow.h"
+#include "app/AudioFiles.h"
+#include "support/Display.h"
+#include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace vandrell;
+
+namespace
+{
+juce::Image snapshotOfDisplay (PlayerComponent& player)
+{
+    auto& editor = player.getEditor();
+    return editor.createComponentSnapshot (editor.getLocalBounds());
+}
+
+bool differ (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+                return true;
+    return false;
+}
+
+juce::File writeLoop (const juce::File& file, int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            audio.setSample (channel, i, (i / 2400) % 2 == 0 ? 0.6f * (float) std::sin (i * 0.05) : 0.0f);
+    EXPECT_TRUE (writeWavFile (file, file, audio, 48000.0).wasOk());
+    return file;
+}
+
+bool anyMessageShown() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
+} // namespace
+
+// The app's window as a user meets it: with or without an audio device, play makes the activity
+// display move, a loop dropped on the window opens, a file that is not audio is refused with a
+// message, live input warns first, and export writes the loop through the effect.
+TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+
+    const TemporaryHome home;
+    AppSettings settings;
+    settings.setTempo (97.0); // as a last session left them
+    settings.setLooping (false);
+    VandrellTemplateAudioProcessor processor;
+    PlayerWindow window (processor, settings);
+    auto& player = window.getPlayer();
+    auto& bar = player.getTransportBar();
+
+    if (player.hasOutput())
+        EXPECT_TRUE (bar.statusLabel.getText().startsWith ("Audio: "));
+    else
+        EXPECT_EQ (bar.statusLabel.getText(), "No audio output is available; export still works.");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.sourceLabel.getText() == "Built-in pattern"; }));
+    EXPECT_EQ (bar.tempoSlider.getValue(), 97.0);
+    EXPECT_FALSE (bar.loopButton.getToggleState());
+    bar.loopButton.triggerClick();
+    bar.tempoSlider.setValue (120.0, juce::sendNotificationSync);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return settings.getLooping(); }));
+    EXPECT_EQ (settings.getTempo(), 120.0);
+
+    const auto stopped = snapshotOfDisplay (player);
+    bar.playButton.triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.playButton.getButtonText() == "Stop"; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return differ (stopped, snapshotOfDisplay (player)); }, 5000))
+        << "the activity display moves";
+    const auto playing = snapshotOfDisplay (player);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return differ (playing, snapshotOfDisplay (player)); }, 5000))
+        << "and keeps moving";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.positionLabel.getText() != "1.1"; }, 5000));
+
+    const auto loop = writeLoop (home.getFolder().getChildFile ("Drum Loop.wav"), 96000);
+    EXPECT_TRUE (player.isInterestedInFileDrag ({ loop.getFullPathName() }));
+    EXPECT_TRUE (player.isInterestedInFileDrag ({ "/music/Break.AIFF" }));
+    EXPECT_FALSE (player.isInterestedInFileDrag ({ "/music/song.mp3" }));
+    player.filesDropped ({ loop.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.sourceLabel.getText() == "Drum Loop"; }));
+    EXPECT_EQ (settings.getSourceFile(), loop);
+
+    const auto notAudio = home.getFolder().getChildFile ("notes.wav");
+    notAudio.replaceWithText ("no audio here");
+    player.openFile (notAudio);
+    EXPECT_TRUE (pumpMessagesUntil (anyMessageShown)) << "a message says why";
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessagesFor (50);
+    EXPECT_EQ (bar.sourceLabel.getText(), "Drum Loop") << "and nothing changes";
+    EXPECT_EQ (settings.getSourceFile(), loop);
+
+    // Live input asks first; until the user agrees, the loop plays on.
+    bar.liveInputButton.triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil (anyMessageShown)) << "the feedback warning";
+    EXPECT_FALSE (bar.liveInputButton.getToggleState());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessagesFor (50);
+    EXPECT_FALSE (bar.liveInputButton.getToggleState());
+
+    const auto exported = home.getFolder().getChildFile ("Drum Loop - Quobble.wav");
+    player.exportTo (exported);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! player.isExporting(); }, 30000));
+    const auto contents = readAudioFile (exported);
+    ASSERT_TRUE (contents.error.isEmpty()) << contents.error;
+    EXPECT_EQ (contents.audio.getNumSamples(), 96000);
+    EXPECT_EQ (contents.audio.getNumChannels(), 2);
+    EXPECT_EQ (bar.statusLabel.getText(), "Exported Drum Loop - Quobble.wav");
+}
