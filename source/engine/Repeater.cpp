@@ -72,6 +72,17 @@ void Repeater::beginPlay()
     shaped = playGain != 1.0f || playSpeed != 1.0 || playReversed;
 }
 
+std::int32_t Repeater::framesBefore (std::int32_t limit) const
+{
+    // An estimate, moved to where the very products the play computes cross the limit.
+    auto frames = (std::int32_t) std::min ((double) length, std::ceil ((double) limit / playSpeed));
+    while (frames > 0 && (double) (frames - 1) * playSpeed >= (double) limit)
+        --frames;
+    while (frames < length && (double) frames * playSpeed < (double) limit)
+        ++frames;
+    return frames;
+}
+
 void Repeater::stop() { active = recording = false; }
 
 } // namespace vandrell

@@ -63,6 +63,10 @@ private:
     // A play that is quieter, pitched or backwards.
     template <bool addToOutput>
     void replayShaped (float* output, std::int32_t numFrames) const;
+    template <bool addToOutput, bool reversed>
+    void replayShaped (float* output, std::int32_t numFrames) const;
+    // The frames of the current play that read the slice before `limit`: frame * playSpeed < limit.
+    std::int32_t framesBefore (std::int32_t limit) const;
     void beginPlay();
 
     float sampleRate = 0.0f;
@@ -184,37 +188,71 @@ inline void Repeater::replay (float* output, std::int32_t numFrames) const
 template <bool addToOutput>
 inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
 {
+    if (playReversed)
+        replayShaped<addToOutput, true> (output, numFrames);
+    else
+        replayShaped<addToOutput, false> (output, numFrames);
+}
+
+template <bool addToOutput, bool reversed>
+inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
+{
     const auto* slice = buffer.data();
     const auto last = length - 1;
-    const auto at = [&] (std::int32_t i) { return slice[playReversed ? last - i : i]; };
+    const auto at = [&] (std::int32_t i) { return slice[reversed ? last - i : i]; };
+    const auto gain = playGain;
+    const auto write = [&] (std::int32_t j, float sample)
+    {
+        sample *= gain;
+        output[j] = addToOutput ? output[j] + sample : sample;
+    };
 
-    for (std::int32_t j = 0; j < numFrames; ++j)
+    if (playSpeed == 1.0)
+    {
+        for (std::int32_t j = 0; j < numFrames; ++j)
+            write (j, at (readIndex + j));
+        return;
+    }
+
+    // A slower play is cut by the next one: it fades out as a capture does.
+    const auto firstFaded = playSpeed < 1.0 ? length - fadeOutLength + 1 : length;
+    const auto fadeOut = [&] (std::int32_t frame) { return fadeOutStep * (float) (length - frame); };
+    // While a faster play is still short of the slice's last sample, each frame reads two
+    // neighbours inside the slice.
+    const auto inside = std::min (numFrames, framesBefore (last) - readIndex);
+    const auto unfaded = std::min (inside, firstFaded - readIndex);
+    auto position = (double) readIndex; // a whole number, so counting on by 1 is exact
+    const auto interpolated = [&]
+    {
+        const auto x = position * playSpeed;
+        const auto i = (std::int32_t) x;
+        const auto a = at (i);
+        // Input is held far below the float range, so the difference cannot overflow.
+        return a + (at (i + 1) - a) * (float) (x - (double) i);
+    };
+    std::int32_t j = 0;
+    for (; j < unfaded; ++j, position += 1.0)
+        write (j, interpolated());
+    for (; j < inside; ++j, position += 1.0)
+        write (j, interpolated() * fadeOut (readIndex + j));
+
+    // The frames left read the slice's last sample or lie beyond it: a faster play reaches the
+    // slice's faded end early and is silent after it.
+    for (; j < numFrames; ++j)
     {
         const auto frame = readIndex + j;
         float sample = 0.0f;
-        if (playSpeed == 1.0)
+        const auto x = (double) frame * playSpeed;
+        if (x <= (double) last)
         {
-            sample = at (frame);
+            const auto i = (std::int32_t) x;
+            const auto a = at (i);
+            const auto b = at (std::min (i + 1, last));
+            sample = a + (b - a) * (float) (x - (double) i);
         }
-        else
-        {
-            // A faster play reaches the slice's faded end early and is silent after it.
-            const auto position = (double) frame * playSpeed;
-            if (position <= (double) last)
-            {
-                const auto i = (std::int32_t) position;
-                const auto fraction = (float) (position - (double) i);
-                const auto a = at (i);
-                const auto b = at (std::min (i + 1, last));
-                // Input is held far below the float range, so the difference cannot overflow.
-                sample = a + (b - a) * fraction;
-            }
-            // A slower play is cut by the next one: it fades out as a capture does.
-            if (playSpeed < 1.0 && frame > length - fadeOutLength)
-                sample *= fadeOutStep * (float) (length - frame);
-        }
-        sample *= playGain;
-        output[j] = addToOutput ? output[j] + sample : sample;
+        if (frame >= firstFaded)
+            sample *= fadeOut (frame);
+        write (j, sample);
     }
 }
 } // namespace vandrell

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vandrell
 {
 namespace
@@ -14,32 +18,86 @@ constexpr double butterworthDamping = 1.4142135623730951; // 1 / Q with Q = 1 / 
 constexpr double glideSeconds = 0.05;
 constexpr float snapDistance = 1.0e-4f;
 
-struct Channel
+// Both channels' values side by side, in one SSE2 register where the processor has one. Each
+// operation acts on either channel as the same double operation would: the same bits either way.
+struct ChannelPair
 {
-    double& s1;
-    double& s2;
+#if defined(__SSE2__)
+    __m128d v;
+
+    static ChannelPair of (double left, double right) { return { _mm_set_pd (right, left) }; }
+    static ChannelPair both (double x) { return { _mm_set1_pd (x) }; }
+    static ChannelPair load (const double* values) { return { _mm_loadu_pd (values) }; }
+    void store (double* values) const { _mm_storeu_pd (values, v); }
+    void storeAsFloats (float* left, float* right) const
+    {
+        const auto rounded = _mm_cvtpd_ps (v);
+        _mm_store_ss (left, rounded);
+        if (right != nullptr)
+            _mm_store_ss (right, _mm_shuffle_ps (rounded, rounded, 1));
+    }
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) { return { _mm_add_pd (a.v, b.v) }; }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) { return { _mm_sub_pd (a.v, b.v) }; }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) { return { _mm_mul_pd (a.v, b.v) }; }
+#else
+    double l, r;
+
+    static ChannelPair of (double left, double right) { return { left, right }; }
+    static ChannelPair both (double x) { return { x, x }; }
+    static ChannelPair load (const double* values) { return { values[0], values[1] }; }
+    void store (double* values) const
+    {
+        values[0] = l;
+        values[1] = r;
+    }
+    void storeAsFloats (float* left, float* right) const
+    {
+        *left = (float) l;
+        if (right != nullptr)
+            *right = (float) r;
+    }
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) { return { a.l + b.l, a.r + b.r }; }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) { return { a.l - b.l, a.r - b.r }; }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) { return { a.l * b.l, a.r * b.r }; }
+#endif
 };
 
-// The blend moves from `blendFrom` by `blendStep` a sample, so that it never steps.
-template <bool highPass>
-void run (float* signal, int numSamples, Channel state, double a1, double a2, double a3, double blendFrom,
+// Filters both channels at once (a mono signal runs on the left one, the right one idling on
+// silence). While `ramp` the blend moves from `blendFrom` by `blendStep` a sample, so that it never
+// steps; otherwise it stands at `blendFrom`.
+template <bool stereo, bool highPass, bool ramp>
+void run (float* left, float* right, int numSamples, double* states, const double (&a)[3], double blendFrom,
           double blendStep)
 {
-    auto s1 = state.s1, s2 = state.s2;
+    const auto a1 = ChannelPair::both (a[0]), a2 = ChannelPair::both (a[1]), a3 = ChannelPair::both (a[2]);
+    const auto damping = ChannelPair::both (butterworthDamping), two = ChannelPair::both (2.0);
+    const auto settledBlend = ChannelPair::both (blendFrom);
+    auto s1 = ChannelPair::load (states), s2 = ChannelPair::load (states + 2);
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto blend = blendFrom + blendStep * (double) (i + 1);
-        const auto x = (double) signal[i];
+        const auto blend = ramp ? ChannelPair::both (blendFrom + blendStep * (double) (i + 1)) : settledBlend;
+        const auto x = ChannelPair::of ((double) left[i], stereo ? (double) right[i] : 0.0);
         const auto v3 = x - s2;
         const auto v1 = a1 * s1 + a2 * v3;
         const auto v2 = s2 + a2 * s1 + a3 * v3;
-        s1 = 2.0 * v1 - s1;
-        s2 = 2.0 * v2 - s2;
-        const auto filtered = highPass ? x - butterworthDamping * v1 - v2 : v2;
-        signal[i] = (float) (x + (filtered - x) * blend);
+        s1 = two * v1 - s1;
+        s2 = two * v2 - s2;
+        const auto filtered = highPass ? x - damping * v1 - v2 : v2;
+        (x + (filtered - x) * blend).storeAsFloats (left + i, stereo ? right + i : nullptr);
     }
-    state.s1 = s1;
-    state.s2 = s2;
+    s1.store (states);
+    s2.store (states + 2);
+}
+
+template <bool stereo, bool highPass>
+void runWithBlend (float* left, float* right, int numSamples, double* states, const double (&a)[3], double blendFrom,
+                   double blendStep)
+{
+    // A blend that stands is the same at every sample: blendFrom + 0 * (i + 1) is blendFrom.
+    if (blendStep != 0.0)
+        run<stereo, highPass, true> (left, right, numSamples, states, a, blendFrom, blendStep);
+    else
+        run<stereo, highPass, false> (left, right, numSamples, states, a, blendFrom, blendStep);
 }
 } // namespace
 
@@ -73,9 +131,9 @@ ToneFilter::Coefficients ToneFilter::coefficientsFor (float tone) const
                                    : 20000.0 * std::pow (200.0 / 20000.0, amount);
     // Held below the Nyquist frequency, where the prewarping would fold over.
     const auto g = std::tan (pi * std::min (cutoff, 0.49 * sampleRate) / sampleRate);
-    c.a1 = 1.0 / (1.0 + g * (g + butterworthDamping));
-    c.a2 = g * c.a1;
-    c.a3 = g * c.a2;
+    c.a[0] = 1.0 / (1.0 + g * (g + butterworthDamping));
+    c.a[1] = g * c.a[0];
+    c.a[2] = g * c.a[1];
     c.blend = std::min (1.0, amount / (double) kBlendRange);
     return c;
 }
@@ -98,32 +156,44 @@ void ToneFilter::process (float* left, float* right, int numSamples, float tone)
         current = target;
     }
 
-    for (int start = 0; start < numSamples && isRunning(); start += kUpdateInterval)
+    for (int start = 0; start < numSamples && isRunning();)
     {
         const auto wasRunning = running;
         running = true;
-        const auto n = std::min (kUpdateInterval, numSamples - start);
-        const auto wasHighPass = coefficients.highPass;
-        coefficients = coefficientsFor (current);
-        const auto& c = coefficients;
-        // A filter that starts, from off or with a change of type at 0, starts settled on the
-        // present input: a high-pass from rest, a low-pass holding it.
-        if (! wasRunning || coefficients.highPass != wasHighPass)
+        // Once the setting stands where the coefficients were computed, they and the blend stand
+        // too: the rest of the block runs at once.
+        const auto settled = wasRunning && current == target && current == coefficientsSetting;
+        const auto n = settled ? numSamples - start : std::min (kUpdateInterval, numSamples - start);
+        auto blendFrom = previousBlend, blendStep = 0.0;
+        if (! settled)
         {
-            left1 = right1 = 0.0;
-            left2 = c.highPass ? 0.0 : (double) left[start];
-            right2 = c.highPass || right == nullptr ? 0.0 : (double) right[start];
+            const auto wasHighPass = coefficients.highPass;
+            coefficients = coefficientsFor (current);
+            coefficientsSetting = current;
+            const auto& c = coefficients;
+            // A filter that starts, from off or with a change of type at 0, starts settled on the
+            // present input: a high-pass from rest, a low-pass holding it.
+            if (! wasRunning || c.highPass != wasHighPass)
+            {
+                states[0] = states[1] = 0.0;
+                states[2] = c.highPass ? 0.0 : (double) left[start];
+                states[3] = c.highPass || right == nullptr ? 0.0 : (double) right[start];
+            }
+
+            // From the blend the last interval ended on; a new run starts from none.
+            blendFrom = wasRunning && c.highPass == wasHighPass ? previousBlend : 0.0;
+            blendStep = (c.blend - blendFrom) / (double) n;
+            previousBlend = c.blend;
         }
 
-        // From the blend the last interval ended on; a new run starts from none.
-        const auto blendFrom = wasRunning && coefficients.highPass == wasHighPass ? previousBlend : 0.0;
-        const auto blendStep = (c.blend - blendFrom) / (double) n;
-        previousBlend = c.blend;
-        const auto filter = c.highPass ? run<true> : run<false>;
-        filter (left + start, n, { left1, left2 }, c.a1, c.a2, c.a3, blendFrom, blendStep);
-        if (right != nullptr)
-            filter (right + start, n, { right1, right2 }, c.a1, c.a2, c.a3, blendFrom, blendStep);
-        glide (n);
+        const auto filter = right != nullptr
+                                ? (coefficients.highPass ? runWithBlend<true, true> : runWithBlend<true, false>)
+                                : (coefficients.highPass ? runWithBlend<false, true> : runWithBlend<false, false>);
+        filter (left + start, right == nullptr ? nullptr : right + start, n, states, coefficients.a, blendFrom,
+                blendStep);
+        if (! settled)
+            glide (n);
+        start += n;
     }
 
     if (! isRunning())

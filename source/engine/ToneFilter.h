@@ -33,7 +33,7 @@ public:
 private:
     struct Coefficients
     {
-        double a1 = 1.0, a2 = 0.0, a3 = 0.0;
+        double a[3] = { 1.0, 0.0, 0.0 }; // the integrators' gains
         double blend = 0.0; // the filtered share of the output
         bool highPass = false;
     };
@@ -48,8 +48,9 @@ private:
     bool primed = false;
     bool running = false; // the integrators hold a state from the run before
     Coefficients coefficients;
+    float coefficientsSetting = 0.0f; // the setting the coefficients were computed for
     double previousBlend = 0.0;
-    // The trapezoidal integrators' states, per channel.
-    double left1 = 0.0, left2 = 0.0, right1 = 0.0, right2 = 0.0;
+    // The trapezoidal integrators' states: the first's left and right, then the second's.
+    double states[4] = {};
 };
 } // namespace vandrell

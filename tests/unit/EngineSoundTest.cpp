@@ -132,6 +132,56 @@ TEST (EngineSound, HoldFiresEverySubStepAndReplaysWhatItHoldsWhateverComesIn)
         EXPECT_FALSE (decision.firesLeft || decision.heldLeft);
 }
 
+TEST (EngineSound, HoldKeepsTheOutputRepeatingTheHeldSlicesWhenTheInputTurnsToNoise)
+{
+    // From the song's start a pair of sub-steps is one second (1/4 at 120 BPM), the first
+    // sub-step starting at sample 0; Sync repeats each slice 2 to 32 times.
+    constexpr int pair = (int) rate, subStep = pair / 2;
+    EngineHarness harness (2, 2, rate, blockSize, 5);
+    harness.values.rateDenominator = 4;
+    harness.values.sync = true;
+    harness.values.hold = true;
+    harness.engine.reset(); // Mix starts at its target: the output is the wet signal alone
+
+    std::vector<float> output;
+    std::vector<SubStepDecision> decisions;
+    const auto playBlocks = [&] (int blocks, const SignalGenerator& input)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            harness.play ((double) harness.elapsed * 2.0 / rate, 120.0);
+            const auto more = runBlocks (harness, 1, input, &output);
+            decisions.insert (decisions.end(), more.begin(), more.end());
+        }
+    };
+
+    // Music for three pairs and a little more: the first pair captures, the next ones replay.
+    playBlocks (3 * pair / blockSize + 1, music);
+    ASSERT_GE (decisions.size(), 6u);
+    ASSERT_FALSE (decisions[0].heldLeft || decisions[1].heldLeft);
+    ASSERT_TRUE (decisions[2].heldLeft && decisions[3].heldLeft);
+    // The noise comes in part way through a held sub-step.
+    const auto noiseStart = (int) output.size();
+    ASSERT_NE (noiseStart % subStep, 0);
+    std::mt19937 generator (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    playBlocks (5 * pair / blockSize, [&] (int, long long) { return noise (generator); });
+
+    // The first sub-step's slice, as long as the voice captured it, plays whole again and again.
+    const auto slice = (int) (0.5f / (float) decisions[0].countLeft * (float) rate);
+    const auto plays = decisions[2].countLeft;
+    ASSERT_GE (plays, 2);
+    ASSERT_LE (plays * slice, subStep);
+    for (int k = 0; k < plays; ++k)
+        for (int i = 0; i < slice; ++i)
+            ASSERT_EQ (output[(size_t) (pair + k * slice + i)], output[(size_t) i]) << "play " << k << ", " << i;
+
+    // From the first held pair on, through the change to noise, every pair is the one before.
+    for (auto i = (size_t) (2 * pair); i < output.size(); ++i)
+        ASSERT_EQ (output[i], output[i - pair]) << i;
+    EXPECT_GT (*std::max_element (output.begin() + noiseStart, output.end()), 0.1f);
+}
+
 TEST (EngineSound, ToneFiltersOnlyTheWetSignal)
 {
     // Mix 0: the dry signal alone, exactly, whatever the filter does to the wet one.

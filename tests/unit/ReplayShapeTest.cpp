@@ -144,6 +144,38 @@ TEST (ReplayShape, ReverseReadsTheSliceBackwardsAfterTheFirstPlay)
     EXPECT_LT (output[10], output[40]);
 }
 
+TEST (ReplayShape, APitchedReverseReadsTheSliceBackwardsAtItsSpeed)
+{
+    // Read at half speed, every other frame falls half way between two samples.
+    constexpr int length = 50, fade = 5; // at 1 kHz the fades are 5 frames
+    const auto input = ramp (2 * length);
+    for (const auto pitch : { -12.0f, 12.0f })
+    {
+        SCOPED_TRACE (pitch);
+        Repeater voice;
+        voice.prepare (1000.0f);
+        voice.start (length, 2, { 0.0f, pitch, true });
+        const auto output = run (voice, input, 2 * length);
+        const auto backwards = [&] (int i) { return output[(size_t) (length - 1 - i)]; };
+        const auto* second = output.data() + length;
+        if (pitch < 0.0f)
+        {
+            // Before the slower play's fade-out.
+            for (int j = 0; j < length - fade; ++j)
+            {
+                const auto a = backwards (j / 2), b = backwards (j / 2 + 1);
+                ASSERT_EQ (second[j], j % 2 == 0 ? a : a + (b - a) * 0.5f) << j;
+            }
+        }
+        else
+        {
+            // Twice as fast: the slice's first sample is reached at frame 24.5, silence after it.
+            for (int j = 0; j < length; ++j)
+                ASSERT_EQ (second[j], 2 * j < length ? backwards (2 * j) : 0.0f) << j;
+        }
+    }
+}
+
 TEST (ReplayShape, HeldSliceReplaysWithoutCapturingUntilClearedOrRecaptured)
 {
     Repeater voice;
