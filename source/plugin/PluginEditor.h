@@ -17,6 +17,24 @@ public:
     void resized() override;
 
 private:
+    // The processor's seed as the window changes it: the host is told that the instance changed,
+    // so that it keeps the new seed with its project.
+    class ProcessorSeed : public vandrell::InstanceSeed
+    {
+    public:
+        explicit ProcessorSeed (VandrellTemplateAudioProcessor& owner)
+            : processor (owner)
+        {}
+
+        std::uint64_t getSeed() const override;
+        void setSeed (std::uint64_t newSeed) override;
+        void rollSeed() override;
+
+    private:
+        VandrellTemplateAudioProcessor& processor;
+    };
+
+    ProcessorSeed seed;
     vandrell::Vandrell_EditorInfo editorInfo;
     vandrell::Vandrell_Editor editor;
 

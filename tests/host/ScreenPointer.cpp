@@ -3,6 +3,7 @@
 #ifdef __linux__
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -63,6 +64,26 @@ bool clickAt (int x, int y)
     const auto sent = XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime) != 0
                       && XTestFakeButtonEvent (display.get(), 1, True, CurrentTime) != 0
                       && XTestFakeButtonEvent (display.get(), 1, False, CurrentTime) != 0;
+    XSync (display.get(), False);
+    return sent;
+}
+
+bool typeKey (unsigned long keysym, bool withShift)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+
+    const auto key = XKeysymToKeycode (display.get(), (KeySym) keysym);
+    const auto shift = XKeysymToKeycode (display.get(), XK_Shift_L);
+    if (key == 0 || shift == 0)
+        return false;
+
+    auto sent = ! withShift || XTestFakeKeyEvent (display.get(), shift, True, CurrentTime) != 0;
+    sent = sent && XTestFakeKeyEvent (display.get(), key, True, CurrentTime) != 0
+           && XTestFakeKeyEvent (display.get(), key, False, CurrentTime) != 0;
+    if (withShift)
+        sent = XTestFakeKeyEvent (display.get(), shift, False, CurrentTime) != 0 && sent;
     XSync (display.get(), False);
     return sent;
 }
