@@ -163,6 +163,8 @@ void Vandrell_Editor::showRow (bool open)
     }
 
     editorInfo.rowOpen = open;
+    // The zoom-in button keeps to the window's bottom-right corner.
+    zoomInButton.setTopLeftPosition (editorInfo.width - 20, editorInfo.fullHeight() - 20);
     rowToggle.setShape (open ? Vandrell_ShapeButton::Shape::chevronUp : Vandrell_ShapeButton::Shape::chevronDown);
     rowToggle.setToggleState (open, juce::dontSendNotification);
     setSize (editorInfo.width, editorInfo.fullHeight());

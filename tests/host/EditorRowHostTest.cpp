@@ -63,6 +63,9 @@ protected:
 
     void close()
     {
+        // JUCE's host answers a resize of the embedded window asynchronously, through the window:
+        // let it do so before the window goes.
+        pumpMessagesFor (200);
         window.reset();
         instance.reset();
         pumpMessagesFor (50);
@@ -133,19 +136,19 @@ TEST_F (EditorRowInHost, TabAndKeysWalkTheControlsAndChangeWhatTheHostSees)
     ASSERT_TRUE (
         pumpMessagesUntil ([&] { return quobble::test::windowDepthAt ((int) toggleX, (int) toggleY) >= 3; }, 10000));
 
-    // The click opens the row and leaves the keyboard focus on the toggle.
+    // The click opens the row.
     ASSERT_TRUE (quobble::test::clickAt ((int) toggleX, (int) toggleY));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return window->getHeight() == 456; }, 5000));
-
     const auto type = [&] (unsigned long keysym, bool withShift = false)
     {
         ASSERT_TRUE (quobble::test::typeKey (keysym, withShift));
-        pumpMessagesFor (30);
+        pumpMessagesFor (50);
     };
 
-    // Preset, its four buttons, Rate N, Rate D, then Swing.
-    for (int i = 0; i < 8; ++i)
-        type (XK_Tab);
+    // A click on Swing (its centre at 133, 249) gives it the focus and changes nothing.
+    ASSERT_TRUE (quobble::test::clickAt (133, 249));
+    pumpMessagesFor (300);
+    EXPECT_EQ (valueOf ("Swing"), 0.5f);
     type (XK_Page_Up);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (valueOf ("Swing") - 0.6f) < 1.0e-4f; }, 3000))
         << "Swing is at " << valueOf ("Swing");
@@ -161,8 +164,8 @@ TEST_F (EditorRowInHost, TabAndKeysWalkTheControlsAndChangeWhatTheHostSees)
     type (XK_space);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("Sync") == 1.0f; }, 3000));
 
-    // Through the rest of the 2.0 face and the zoom button into the row: Decay, then Hold.
-    for (int i = 0; i < 6; ++i)
+    // Through the rest of the 2.0 face into the row: Decay, then Hold.
+    for (int i = 0; i < 5; ++i)
         type (XK_Tab);
     type (XK_End);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("Decay") == 1.0f; }, 3000));

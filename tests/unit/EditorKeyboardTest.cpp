@@ -194,14 +194,14 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
                                        "Scatter",
                                        "Through",
                                        "Dry/Wet Mix",
-                                       "Zoom in",
                                        "Decay",
                                        "Pitch",
                                        "Reverse",
                                        "Tone",
                                        "Hold",
                                        "Seed",
-                                       "Roll a new seed" };
+                                       "Roll a new seed",
+                                       "Zoom in" };
     const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
     const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
     const auto focusedTitle = []
@@ -225,7 +225,7 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
     EXPECT_EQ (walked.joinIntoString (", "), expected.joinIntoString (", "));
 
     peer->handleKeyPress (shiftTab);
-    EXPECT_EQ (focusedTitle(), "Seed");
+    EXPECT_EQ (focusedTitle(), "Roll a new seed");
 
     // Keys reach the focused control and end as host gestures; the ring shows a Tab's focus only.
     while (focusedTitle() != "Swing")

@@ -97,6 +97,8 @@ TEST_F (EditorRowTest, TheToggleOpensTheRowBelowAndClosingGivesBackThe20WindowPi
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 616, 456));
     EXPECT_EQ (editor.getNumChildComponents(), closedChildren + 1);
     EXPECT_EQ (storedValue (home, "EditorRowOpen"), "1.0");
+    EXPECT_EQ (buttonTitled<Vandrell_ShapeButton> (editor, "Zoom in").getBounds(),
+               juce::Rectangle<int> (596, 436, 20, 20));
 
     // The row holds the four knobs, Hold and the seed, below the 2.0 face.
     auto& row = findDescendant<Vandrell_SecondRow> (editor);
