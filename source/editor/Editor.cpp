@@ -113,7 +113,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     for (const auto& column : row)
         x += placeColumn (*this, column, x, height - rowTopFromBottom) + kColumnGap;
 
-    if (instanceSeed != nullptr && preferenceManager.getPreference (kPreference_EditorRowOpen, 0.0) >= 0.5)
+    if (preferenceManager.getPreference (kPreference_EditorRowOpen, 0.0) >= 0.5)
         showRow (true);
 
     startTimer (16);
@@ -133,7 +133,7 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
         zoom (-editorInfo.scaleStep);
     else if (button == &zoomInButton)
         zoom (editorInfo.scaleStep);
-    else if (button == &rowToggle && instanceSeed != nullptr)
+    else if (button == &rowToggle)
     {
         setRowOpen (! isRowOpen());
         preferenceManager.setPreference (kPreference_EditorRowOpen, isRowOpen() ? 1.0 : 0.0);
@@ -148,7 +148,8 @@ void Vandrell_Editor::setRowOpen (bool open)
 
 void Vandrell_Editor::showRow (bool open)
 {
-    if (open == isRowOpen())
+    // The row shows the seed: without one it stays closed.
+    if (open == isRowOpen() || (open && instanceSeed == nullptr))
         return;
 
     if (open)

@@ -105,7 +105,7 @@ void Vandrell_SecondRow::buttonClicked (juce::Button* button)
 void Vandrell_SecondRow::showSeed()
 {
     shownSeed = instanceSeed.getSeed();
-    seedField.setText (juce::String (std::to_string (shownSeed)), juce::dontSendNotification);
+    seedField.setText (juce::String (std::to_string (shownSeed)), false);
 }
 
 void Vandrell_SecondRow::takeTypedSeed()
