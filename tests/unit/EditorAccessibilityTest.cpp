@@ -1,3 +1,4 @@
+#include "editor/Knob.h"
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -218,4 +219,34 @@ TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)
     // The mouse finds the Rate control itself, which carries a tooltip of its own.
     auto& rate = findDescendant<juce::Component> (*window, [] (juce::Component& c) { return c.getTitle() == "Rate"; });
     EXPECT_TRUE (dynamic_cast<juce::TooltipClient&> (rate).getTooltip().startsWith ("Rate"));
+}
+
+TEST_F (EditorAccessibilityTest, TheWindowShowsAControlsTooltipWhileTheMouseRestsOnIt)
+{
+    const auto tooltipShown = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)))
+                if (tooltip->isVisible())
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (tooltipShown());
+    // Tooltips show only while the process is in front.
+    window->toFront (true);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }));
+
+    auto& swing = findDescendant<Vandrell_Knob> (*window, [] (Vandrell_Knob& knob)
+                                                 { return knob.getTooltip().startsWith ("Swing:"); });
+    const auto centre = window->getLocalPoint (&swing, juce::Point<float> (33.0f, 33.0f));
+    window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, {},
+                                         juce::MouseInputSource::defaultPressure, 0.0f,
+                                         juce::Time::currentTimeMillis());
+    EXPECT_TRUE (pumpMessagesUntil (tooltipShown, 5000));
+
+    // The tooltip window belongs to the editor and goes with it.
+    window->removeFromDesktop();
+    window.reset();
+    EXPECT_FALSE (tooltipShown());
 }
