@@ -11,7 +11,6 @@ Vandrell_DotSwitch::Vandrell_DotSwitch (juce::AudioProcessorValueTreeState& stat
     : attachment (state, std::move (parameterID))
 {
     setColour (dotSwitchColourId, Colours::white);
-    setWantsKeyboardFocus (true);
     attachment.setListener (this);
 }
 

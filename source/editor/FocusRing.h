@@ -7,38 +7,40 @@ namespace vandrell
 // A ring in the theme's white around the bounds of a control.
 void drawFocusRing (juce::Graphics& g, juce::Rectangle<int> bounds);
 
-// A control that shows a focus ring while it has the keyboard focus, unless a click gave it the
-// focus: with the mouse the window looks as it always did.
+// A control that takes the keyboard focus from Tab but not from clicks, and shows a ring while it
+// has it. With the mouse the window looks as it always did, and Space after a click stays with
+// the host (its transport) instead of pressing the control that was clicked.
 template <typename Base>
 class WithFocusRing : public Base
 {
 public:
-    using Base::Base;
+    template <typename... Arguments>
+    explicit WithFocusRing (Arguments&&... arguments)
+        : Base (std::forward<Arguments> (arguments)...)
+    {
+        this->setWantsKeyboardFocus (true);
+        this->setMouseClickGrabsKeyboardFocus (false);
+    }
 
-    bool isShowingFocusRing() const { return ringShown; }
+    bool isShowingFocusRing() const { return this->hasKeyboardFocus (false); }
 
     void focusGained (juce::Component::FocusChangeType cause) override
     {
         Base::focusGained (cause);
-        ringShown = cause != juce::Component::focusChangedByMouseClick;
         this->repaint();
     }
 
     void focusLost (juce::Component::FocusChangeType cause) override
     {
         Base::focusLost (cause);
-        ringShown = false;
         this->repaint();
     }
 
     void paintOverChildren (juce::Graphics& g) override
     {
         Base::paintOverChildren (g);
-        if (ringShown)
+        if (isShowingFocusRing())
             drawFocusRing (g, this->getLocalBounds());
     }
-
-private:
-    bool ringShown = false;
 };
 } // namespace vandrell

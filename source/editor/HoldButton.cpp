@@ -11,7 +11,6 @@ Vandrell_HoldButton::Vandrell_HoldButton (juce::AudioProcessorValueTreeState& st
     : attachment (state, std::move (parameterID))
 {
     setColour (dotSwitchColourId, Colours::white);
-    setWantsKeyboardFocus (true);
     attachment.setListener (this);
 }
 

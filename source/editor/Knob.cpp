@@ -20,7 +20,6 @@ Vandrell_Knob::Vandrell_Knob (juce::AudioProcessorValueTreeState& state, juce::S
 {
     setColour (knobIndicatorColourId, Colours::grey);
     setColour (knobBodyColourId, Colours::white);
-    setWantsKeyboardFocus (true);
     attachment.setListener (this);
 }
 

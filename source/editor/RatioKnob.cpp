@@ -15,7 +15,6 @@ Vandrell_RatioHalf::Vandrell_RatioHalf (Vandrell_ParameterAttachment& attachment
     : attachment (attachmentToUse)
 {
     setInterceptsMouseClicks (false, false);
-    setWantsKeyboardFocus (true);
 }
 
 bool Vandrell_RatioHalf::keyPressed (const juce::KeyPress& key) { return applyParameterKey (attachment, key); }

@@ -15,6 +15,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
     // The editor has opened the row of 2.1 if the preferences say so.
     editor.setBounds (0, 0, editorInfo.width, editorInfo.fullHeight());
     addAndMakeVisible (editor);
+    setWantsKeyboardFocus (true);
 
     // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
     editorInfo.scale = editorInfo.limitScale (
@@ -28,6 +29,19 @@ void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll
 void VandrellTemplateAudioProcessorEditor::resized()
 {
     editor.setTransform (juce::AffineTransform::scale (editorInfo.scale));
+}
+
+bool VandrellTemplateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return false;
+
+    const auto controls = editor.createKeyboardFocusTraverser()->getAllComponents (&editor);
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
 }
 
 std::uint64_t VandrellTemplateAudioProcessorEditor::ProcessorSeed::getSeed() const { return processor.getSeed(); }

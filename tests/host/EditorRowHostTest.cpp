@@ -145,10 +145,11 @@ TEST_F (EditorRowInHost, TabAndKeysWalkTheControlsAndChangeWhatTheHostSees)
         pumpMessagesFor (50);
     };
 
-    // A click on Swing (its centre at 133, 249) gives it the focus and changes nothing.
-    ASSERT_TRUE (quobble::test::clickAt (133, 249));
+    // The click gave the plug-in's window the keyboard focus; Tab enters its controls at Zoom out,
+    // then the toggle, the preset strip's five buttons, Rate N, Rate D and Swing.
     pumpMessagesFor (300);
-    EXPECT_EQ (valueOf ("Swing"), 0.5f);
+    for (int i = 0; i < 10; ++i)
+        type (XK_Tab);
     type (XK_Page_Up);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (valueOf ("Swing") - 0.6f) < 1.0e-4f; }, 3000))
         << "Swing is at " << valueOf ("Swing");

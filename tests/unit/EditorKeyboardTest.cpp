@@ -214,8 +214,15 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
         return juce::String ("(no handler)");
     };
 
-    // Focus given to the window's content goes to its first control, as a host gives it.
-    innerEditorOf (window).grabKeyboardFocus();
+    // The focus a host gives the window stays with the window: keys the controls do not use, such
+    // as Space for the host's transport, are not used. Tab from there enters the controls.
+    window.grabKeyboardFocus();
+    EXPECT_TRUE (window.hasKeyboardFocus (false));
+    EXPECT_FALSE (peer->handleKeyPress (space));
+    EXPECT_FALSE (peer->handleKeyPress (returnKey));
+    EXPECT_TRUE (innerEditorOf (window).isRowOpen());
+    EXPECT_EQ (window.getWidth(), 616);
+    peer->handleKeyPress (tab);
     juce::StringArray walked { focusedTitle() };
     for (int i = 1; i < expected.size(); ++i)
     {
@@ -248,11 +255,17 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, modifiers,
                                 juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
     };
+    // A click does not take the focus, so the window looks as it always did with the mouse.
     send ({});
     send (juce::ModifierKeys::leftButtonModifier);
     send ({});
-    EXPECT_TRUE (mix.hasKeyboardFocus (false));
+    EXPECT_FALSE (mix.hasKeyboardFocus (false));
     EXPECT_FALSE (mix.isShowingFocusRing());
-    EXPECT_FALSE (swing->isShowingFocusRing());
+    EXPECT_TRUE (swing->isShowingFocusRing());
+
+    // Shift+Tab from the window enters at the last control.
+    window.grabKeyboardFocus();
+    peer->handleKeyPress (shiftTab);
+    EXPECT_EQ (focusedTitle(), "Zoom in");
     window.removeFromDesktop();
 }
