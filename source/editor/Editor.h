@@ -103,6 +103,7 @@ private:
     Vandrell_Label mixValueLabel;
     Vandrell_ShapeButton rowToggle; // in the title label, after the version
     std::unique_ptr<Vandrell_SecondRow> secondRow; // only while open
+    // On the desktop, not inside the window, so that a tip near the window's edge is not cut off.
     juce::TooltipWindow tooltipWindow { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_Editor)
