@@ -1,5 +1,8 @@
 #include "editor/DotSwitch.h"
 
+#include "editor/ParameterAccessibility.h"
+#include "editor/ParameterKeys.h"
+#include "editor/SwitchKeys.h"
 #include "editor/Theme.h"
 
 namespace vandrell
@@ -34,9 +37,28 @@ void Vandrell_DotSwitch::mouseDown (const juce::MouseEvent&)
 
 void Vandrell_DotSwitch::mouseUp (const juce::MouseEvent&) { attachment.endGesture(); }
 
+bool Vandrell_DotSwitch::keyPressed (const juce::KeyPress& key)
+{
+    if (isToggleKey (key))
+    {
+        toggle();
+        return true;
+    }
+    return applyParameterKey (attachment, key);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Vandrell_DotSwitch::createAccessibilityHandler()
+{
+    return std::make_unique<Vandrell_ParameterAccessibilityHandler> (
+        *this, attachment, juce::AccessibilityRole::toggleButton, toggleActions ([this] { toggle(); }));
+}
+
+void Vandrell_DotSwitch::toggle() { attachment.setNormalisedValueAsGesture (isOn ? 0.0f : 1.0f); }
+
 void Vandrell_DotSwitch::parameterChanged (juce::RangedAudioParameter*, float newValue)
 {
     isOn = newValue != 0.0f;
     repaint();
+    announceValueChange (*this);
 }
 } // namespace vandrell

@@ -1,5 +1,6 @@
 #include "editor/Editor.h"
 
+#include "editor/ColumnLayout.h"
 #include "editor/Theme.h"
 #include "engine/DisplayState.h"
 #include "parameters/ParameterIds.h"
@@ -12,80 +13,15 @@ namespace vandrell
 {
 namespace
 {
-// The bottom row: controls side by side with a gap between them, each with its name label under
-// it and, under a knob, its value label. A switch's name label also spans the gaps beside it.
 constexpr int rowLeft = 28;
 constexpr int rowTopFromBottom = 120;
-constexpr int columnGap = 6;
-constexpr int controlHeight = 66;
-constexpr int knobWidth = 66;
-constexpr int switchWidth = 38;
-constexpr int labelHeight = 20;
-constexpr int nameRowOffset = 61;
-constexpr int valueRowOffset = 75;
-
-enum class ControlKind
-{
-    knob,
-    dotSwitch
-};
-
-struct Column
-{
-    ControlKind kind;
-    juce::Component& control;
-    juce::Label& nameLabel;
-    const char* name;
-    juce::Label* valueLabel; // none under a switch
-    juce::Colour colour;
-};
-
-void setUpLabel (juce::Label& label, const juce::Font& font, juce::Justification justification, juce::Colour colour)
-{
-    label.setFont (font);
-    label.setJustificationType (justification);
-    label.setColour (juce::Label::textColourId, colour);
-}
-
-// Places the column's control at (x, top) and its labels under it; returns the control's width.
-int placeColumn (juce::Component& parent, const Column& column, int x, int top)
-{
-    const auto isKnob = column.kind == ControlKind::knob;
-    if (isKnob)
-    {
-        column.control.setColour (knobBodyColourId, column.colour);
-        column.control.setColour (knobIndicatorColourId, Colours::background);
-    }
-    else
-    {
-        column.control.setColour (dotSwitchColourId, column.colour);
-    }
-
-    const juce::Rectangle<int> bounds (x, top, isKnob ? knobWidth : switchWidth, controlHeight);
-    column.control.setBounds (bounds);
-    parent.addAndMakeVisible (column.control);
-
-    const auto nameSpan = isKnob ? bounds : bounds.expanded (columnGap, 0);
-    column.nameLabel.setText (column.name, juce::dontSendNotification);
-    setUpLabel (column.nameLabel, Fonts::parameter(), juce::Justification::centred, column.colour);
-    column.nameLabel.setBounds (nameSpan.getX(), top + nameRowOffset, nameSpan.getWidth(), labelHeight);
-    parent.addAndMakeVisible (column.nameLabel);
-
-    if (column.valueLabel != nullptr)
-    {
-        setUpLabel (*column.valueLabel, Fonts::label(), juce::Justification::centred, column.colour);
-        column.valueLabel->setBounds (x, top + valueRowOffset, bounds.getWidth(), labelHeight);
-        parent.addAndMakeVisible (*column.valueLabel);
-    }
-
-    return bounds.getWidth();
-}
 } // namespace
 
 Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo& info)
     : parameters (model.parameters),
       preferenceManager (model.preferences),
       display (model.display),
+      instanceSeed (model.seed),
       editorInfo (info),
       presetController (*this, model.presets, info.width),
       rateKnob (parameters, kParameter_RateN, kParameter_RateD),
@@ -107,11 +43,13 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     const auto height = editorInfo.height;
     using Shape = Vandrell_ShapeButton::Shape;
 
-    for (auto [button, shape, bounds] :
-         { std::tuple (&zoomOutButton, Shape::cornerTopLeft, juce::Rectangle<int> (0, 0, 20, 20)),
-           std::tuple (&zoomInButton, Shape::cornerBottomRight,
-                       juce::Rectangle<int> (width - 20, height - 20, 20, 20)) })
+    for (auto [button, shape, bounds, title] :
+         { std::tuple (&zoomOutButton, Shape::cornerTopLeft, juce::Rectangle<int> (0, 0, 20, 20), "Zoom out"),
+           std::tuple (&zoomInButton, Shape::cornerBottomRight, juce::Rectangle<int> (width - 20, height - 20, 20, 20),
+                       "Zoom in") })
     {
+        button->setTitle (title);
+        button->setTooltip (title);
         button->setBounds (bounds);
         button->setShape (shape);
         button->setColour (buttonColourId, Colours::grey);
@@ -125,6 +63,19 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     titleLabel.setBounds (15, 15, 150, 20);
     addAndMakeVisible (titleLabel);
 
+    // The toggle follows the version text, in space the title already holds.
+    const auto textEnd = titleLabel.getBorderSize().getLeft()
+                         + (int) std::ceil (Fonts::title().getStringWidthFloat (titleLabel.getText()));
+    rowToggle.setBounds (textEnd + 2, 0, 20, 20);
+    rowToggle.setShape (Shape::chevronDown);
+    rowToggle.setColour (buttonColourId, Colours::grey);
+    rowToggle.setColour (buttonDownColourId, Colours::white);
+    rowToggle.setToggleable (true);
+    rowToggle.setTitle ("Controls of 2.1");
+    rowToggle.setTooltip ("Show or hide Decay, Pitch, Reverse, Tone, Hold and the seed");
+    rowToggle.addListener (this);
+    titleLabel.addAndMakeVisible (rowToggle);
+
     canvas.setBounds (rowLeft, 60, width - 55, 140);
     canvas.setColour (canvasInputColourId, Colours::red);
     canvas.setColour (canvasWetColourId, Colours::blue);
@@ -134,20 +85,36 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     divisionsKnob.setStepped (true);
     divisionsValueLabel.setSuffix (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")));
 
+    rateKnob.setTitle ("Rate");
+    rateKnob.getNumeratorHalf().setTooltip ("Rate N: the numerator of the sub-step length");
+    rateKnob.getDenominatorHalf().setTooltip ("Rate D: the denominator of the sub-step length");
+
     const Column row[] = {
-        { ControlKind::knob, rateKnob, rateLabel, "Rate", &tempoLabel, Colours::blue },
-        { ControlKind::knob, swingKnob, swingLabel, "Swing", &swingValueLabel, Colours::blue },
-        { ControlKind::knob, probabilityKnob, probabilityLabel, "Probability", &probabilityValueLabel, Colours::blue },
-        { ControlKind::knob, divisionsKnob, divisionsLabel, "Divisions", &divisionsValueLabel, Colours::blue },
-        { ControlKind::dotSwitch, syncSwitch, syncLabel, "Sync", nullptr, Colours::blue },
-        { ControlKind::dotSwitch, stereoSwitch, stereoLabel, "Stereo", nullptr, Colours::blue },
-        { ControlKind::knob, scatterKnob, scatterLabel, "Scatter", &scatterValueLabel, Colours::blue },
-        { ControlKind::dotSwitch, throughSwitch, throughLabel, "Thru", nullptr, Colours::red },
-        { ControlKind::knob, mixKnob, mixLabel, "Mix", &mixValueLabel, Colours::red },
+        { ControlKind::knob, rateKnob, rateLabel, "Rate", &tempoLabel, Colours::blue,
+          "Rate: the length of a sub-step as a fraction of a whole note; drag the upper or the lower number" },
+        { ControlKind::knob, swingKnob, swingLabel, "Swing", &swingValueLabel, Colours::blue,
+          "Swing: how much longer the first sub-step of each pair is than the second" },
+        { ControlKind::knob, probabilityKnob, probabilityLabel, "Probability", &probabilityValueLabel, Colours::blue,
+          "Probability: the chance that a sub-step fires and repeats its slice" },
+        { ControlKind::knob, divisionsKnob, divisionsLabel, "Divisions", &divisionsValueLabel, Colours::blue,
+          "Divisions: the most repeats a sub-step that fires cuts its slice into" },
+        { ControlKind::dotSwitch, syncSwitch, syncLabel, "Sync", nullptr, Colours::blue,
+          "Sync: repeat counts only from the even table 2, 3, 4, 6, 8, 12, 16, 24, 32" },
+        { ControlKind::dotSwitch, stereoSwitch, stereoLabel, "Stereo", nullptr, Colours::blue,
+          "Stereo: left and right decide on their own whether to fire" },
+        { ControlKind::knob, scatterKnob, scatterLabel, "Scatter", &scatterValueLabel, Colours::blue,
+          "Scatter: how far each sub-step's repeats are panned at random" },
+        { ControlKind::dotSwitch, throughSwitch, throughLabel, "Thru", nullptr, Colours::red,
+          "Thru: let the dry signal through between the repeats" },
+        { ControlKind::knob, mixKnob, mixLabel, "Mix", &mixValueLabel, Colours::red,
+          "Mix: the balance of the dry input and the repeats" },
     };
     auto x = rowLeft;
     for (const auto& column : row)
-        x += placeColumn (*this, column, x, height - rowTopFromBottom) + columnGap;
+        x += placeColumn (*this, column, x, height - rowTopFromBottom) + kColumnGap;
+
+    if (preferenceManager.getPreference (kPreference_EditorRowOpen, 0.0) >= 0.5)
+        showRow (true);
 
     startTimer (16);
 }
@@ -155,6 +122,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
 Vandrell_Editor::~Vandrell_Editor()
 {
     stopTimer();
+    rowToggle.removeListener (this);
     zoomInButton.removeListener (this);
     zoomOutButton.removeListener (this);
 }
@@ -165,6 +133,51 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
         zoom (-editorInfo.scaleStep);
     else if (button == &zoomInButton)
         zoom (editorInfo.scaleStep);
+    else if (button == &rowToggle)
+    {
+        setRowOpen (! isRowOpen());
+        preferenceManager.setPreference (kPreference_EditorRowOpen, isRowOpen() ? 1.0 : 0.0);
+    }
+}
+
+void Vandrell_Editor::setRowOpen (bool open)
+{
+    showRow (open);
+    resizeWindow (editorInfo);
+}
+
+void Vandrell_Editor::showRow (bool open)
+{
+    // The row shows the seed: without one it stays closed.
+    if (open == isRowOpen() || (open && instanceSeed == nullptr))
+        return;
+
+    if (open)
+    {
+        secondRow = std::make_unique<Vandrell_SecondRow> (parameters, *instanceSeed, editorInfo.width);
+        secondRow->setTopLeftPosition (0, editorInfo.height);
+        addAndMakeVisible (*secondRow);
+    }
+    else
+    {
+        secondRow.reset();
+    }
+
+    editorInfo.rowOpen = open;
+    // The zoom-in button keeps to the window's bottom-right corner.
+    zoomInButton.setTopLeftPosition (editorInfo.width - 20, editorInfo.fullHeight() - 20);
+    rowToggle.setShape (open ? Vandrell_ShapeButton::Shape::chevronUp : Vandrell_ShapeButton::Shape::chevronDown);
+    rowToggle.setToggleState (open, juce::dontSendNotification);
+    setSize (editorInfo.width, editorInfo.fullHeight());
+}
+
+void resizeWindow (const Vandrell_EditorInfo& info)
+{
+    auto& window = *info.editor;
+    window.setVisible (false);
+    window.setBounds (window.getX(), window.getY(), (int) ((float) info.width * info.scale),
+                      (int) ((float) info.fullHeight() * info.scale));
+    window.setVisible (true);
 }
 
 void Vandrell_Editor::zoom (float change)
@@ -174,13 +187,7 @@ void Vandrell_Editor::zoom (float change)
     // Kept to hundredths: otherwise 1.2 - 0.2 lands just below 1 and the window comes back a pixel short.
     editorInfo.scale = std::round (limited * 100.0f) / 100.0f;
 
-    // Hiding the window around the resize lets hosts take the new size in one step.
-    auto& window = *editorInfo.editor;
-    window.setVisible (false);
-    window.setBounds (window.getX(), window.getY(), (int) ((float) editorInfo.width * editorInfo.scale),
-                      (int) ((float) editorInfo.height * editorInfo.scale));
-    window.setVisible (true);
-
+    resizeWindow (editorInfo);
     preferenceManager.setPreference (kPreference_EditorScale, (double) editorInfo.scale);
 }
 
@@ -200,5 +207,8 @@ void Vandrell_Editor::timerCallback()
         wetLevelSnapshot[i] = display.wetLevels[i].load();
     }
     canvas.show (head, inputLevelSnapshot, wetLevelSnapshot);
+
+    if (secondRow != nullptr)
+        secondRow->refreshSeed();
 }
 } // namespace vandrell

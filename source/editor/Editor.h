@@ -6,12 +6,14 @@
 #include "editor/Knob.h"
 #include "editor/PresetController.h"
 #include "editor/RatioKnob.h"
+#include "editor/SecondRow.h"
 #include "editor/ShapeButton.h"
 #include "editor/ValueLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 
 namespace vandrell
 {
@@ -20,7 +22,9 @@ struct Vandrell_EditorInfo
 {
     juce::Component* editor = nullptr; // the host-facing editor, resized on zoom
     int width = 616;
-    int height = 336;
+    int height = 336; // with the row of 2.1 closed
+    int rowHeight = Vandrell_SecondRow::kHeight;
+    bool rowOpen = false;
     float scale = 1.0f;
     float scaleStep = 0.2f;
     float minScale = 0.8f;
@@ -28,10 +32,17 @@ struct Vandrell_EditorInfo
 
     // The factor kept inside the zoom range; one that is not a number becomes the smallest.
     float limitScale (float factor) const { return factor >= minScale ? juce::jmin (factor, maxScale) : minScale; }
+
+    int fullHeight() const { return rowOpen ? height + rowHeight : height; }
 };
 
+// Gives the host-facing editor the size of the zoomed window, keeping its position. Hiding it
+// around the resize lets hosts take the new size in one step.
+void resizeWindow (const Vandrell_EditorInfo& info);
+
 // Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and
-// feeds the activity display from the engine's display state.
+// feeds the activity display from the engine's display state. A toggle after the title opens the
+// row of 2.1 below the window; open or closed is kept in the preferences, as the zoom is.
 class Vandrell_Editor : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Timer
@@ -43,12 +54,18 @@ public:
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
 
+    bool isRowOpen() const { return secondRow != nullptr; }
+    // Opens or closes the row of 2.1 and resizes the window, without storing the choice.
+    void setRowOpen (bool open);
+
 private:
     void zoom (float change);
+    void showRow (bool open);
 
     juce::AudioProcessorValueTreeState& parameters;
     PreferenceManager& preferenceManager;
     const DisplayState& display;
+    InstanceSeed* instanceSeed;
     Vandrell_EditorInfo& editorInfo;
 
     float lastTempo = 0.0f;
@@ -84,6 +101,10 @@ private:
     Vandrell_Knob mixKnob;
     juce::Label mixLabel;
     Vandrell_Label mixValueLabel;
+    Vandrell_ShapeButton rowToggle; // in the title label, after the version
+    std::unique_ptr<Vandrell_SecondRow> secondRow; // only while open
+    // On the desktop, not inside the window, so that a tip near the window's edge is not cut off.
+    juce::TooltipWindow tooltipWindow { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_Editor)
 };

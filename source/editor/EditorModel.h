@@ -4,17 +4,20 @@
 
 namespace vandrell
 {
+class InstanceSeed;
 struct DisplayState;
 class PreferenceManager;
 class PresetManager;
 
-// What the window works on: the parameters, the presets and the preferences it changes, and the
-// engine's display state, which it only reads.
+// What the window works on: the parameters, the presets and the preferences it changes, the
+// engine's display state, which it only reads, and the instance's seed, which the row of 2.1
+// shows (without one, that row cannot be opened).
 struct EditorModel
 {
     juce::AudioProcessorValueTreeState& parameters;
     PresetManager& presets;
     PreferenceManager& preferences;
     const DisplayState& display;
+    InstanceSeed* seed = nullptr;
 };
 } // namespace vandrell

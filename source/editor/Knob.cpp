@@ -1,5 +1,7 @@
 #include "editor/Knob.h"
 
+#include "editor/ParameterAccessibility.h"
+#include "editor/ParameterKeys.h"
 #include "editor/Theme.h"
 
 #include <cmath>
@@ -75,9 +77,18 @@ void Vandrell_Knob::mouseUp (const juce::MouseEvent&)
     attachment.endGesture();
 }
 
+bool Vandrell_Knob::keyPressed (const juce::KeyPress& key) { return applyParameterKey (attachment, key); }
+
+std::unique_ptr<juce::AccessibilityHandler> Vandrell_Knob::createAccessibilityHandler()
+{
+    return std::make_unique<Vandrell_ParameterAccessibilityHandler> (*this, attachment,
+                                                                     juce::AccessibilityRole::slider);
+}
+
 void Vandrell_Knob::parameterChanged (juce::RangedAudioParameter* parameter, float newValue)
 {
     value = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (newValue));
     repaint();
+    announceValueChange (*this);
 }
 } // namespace vandrell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FocusRing.h"
 #include "editor/ParameterAttachment.h"
 #include "editor/VerticalDrag.h"
 
@@ -9,8 +10,9 @@ namespace vandrell
 {
 // A rotary control for one parameter: a disc with a dot that travels 4.7 radians clockwise.
 // Vertical drags change the value (400 pixels for full travel, 8000 with Shift); a double-click
-// or an Alt-click resets it to the parameter's default.
-class Vandrell_Knob : public juce::Component,
+// or an Alt-click resets it to the parameter's default. It takes the keys of applyParameterKey.
+class Vandrell_Knob : public WithFocusRing<juce::Component>,
+                      public juce::SettableTooltipClient,
                       public Vandrell_ParameterListener
 {
 public:
@@ -23,6 +25,8 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override;
 
 private:

@@ -39,6 +39,13 @@ void Vandrell_ParameterAttachment::resetToDefault()
         setNormalisedValue (parameter->getDefaultValue());
 }
 
+void Vandrell_ParameterAttachment::setNormalisedValueAsGesture (float normalisedValue)
+{
+    beginGesture();
+    setNormalisedValue (normalisedValue);
+    endGesture();
+}
+
 void Vandrell_ParameterAttachment::beginGesture()
 {
     if (attachment != nullptr)

@@ -29,6 +29,8 @@ public:
     // Sends the value to the host only when it differs from the parameter's current value.
     void setNormalisedValue (float normalisedValue);
     void resetToDefault();
+    // One whole change as the host sees a drag: begin, set, end.
+    void setNormalisedValueAsGesture (float normalisedValue);
 
     void beginGesture();
     void endGesture();

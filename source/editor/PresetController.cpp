@@ -41,17 +41,23 @@ PresetController::PresetController (juce::Component& parentComponent, PresetMana
     presetNameButton.setColour (vandrell::buttonDownColourId, Colours::grey);
     presetNameButton.setBounds (150, 15, editorWidth - 300, 20);
     presetNameButton.setCaption (presetManager.getPresetName());
+    presetNameButton.setTitle ("Preset");
+    presetNameButton.setTooltip (
+        "The current preset: click to load one (Alt: from the preset folder, Ctrl: show the file)");
+    presetNameButton.addListener (this);
     parent.addAndMakeVisible (presetNameButton);
 
     using Shape = Vandrell_ShapeButton::Shape;
-    const std::tuple<Vandrell_ShapeButton&, int, Shape> arrowsAndFiles[] = {
-        { previousButton, editorWidth - 111, Shape::chevronLeft },
-        { nextButton, editorWidth - 86, Shape::chevronRight },
-        { loadButton, editorWidth - 61, Shape::roundedRectangle },
-        { saveButton, editorWidth - 34, Shape::plus },
+    const std::tuple<Vandrell_ShapeButton&, int, Shape, const char*> arrowsAndFiles[] = {
+        { previousButton, editorWidth - 111, Shape::chevronLeft, "Previous preset" },
+        { nextButton, editorWidth - 86, Shape::chevronRight, "Next preset" },
+        { loadButton, editorWidth - 61, Shape::roundedRectangle, "Load a preset" },
+        { saveButton, editorWidth - 34, Shape::plus, "Save the preset" },
     };
-    for (const auto& [button, x, shape] : arrowsAndFiles)
+    for (const auto& [button, x, shape, title] : arrowsAndFiles)
     {
+        button.setTitle (title);
+        button.setTooltip (title);
         button.setBounds (x, 16, 20, 20);
         button.setShape (shape);
         button.setColour (vandrell::buttonColourId, Colours::white);
@@ -81,6 +87,7 @@ PresetController::~PresetController()
 {
     presetManager.removeChangeListener (this);
     presetNameButton.removeMouseListener (this);
+    presetNameButton.removeListener (this);
 }
 
 void PresetController::buttonClicked (juce::Button* button)
@@ -93,6 +100,9 @@ void PresetController::buttonClicked (juce::Button* button)
         presetManager.loadNextPreset();
     else if (button == &loadButton)
         openLoadPresetDialog (false);
+    // A mouse press is handled in mouseDown, where its modifiers choose the dialog.
+    else if (button == &presetNameButton && ! presetNameButton.isMouseButtonDown())
+        openLoadPresetDialog (true);
 }
 
 void PresetController::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,5 +1,7 @@
 #include "editor/RatioKnob.h"
 
+#include "editor/ParameterAccessibility.h"
+#include "editor/ParameterKeys.h"
 #include "editor/Theme.h"
 
 namespace vandrell
@@ -9,6 +11,20 @@ namespace
 constexpr float dragSensitivity = 0.002f;
 } // namespace
 
+Vandrell_RatioHalf::Vandrell_RatioHalf (Vandrell_ParameterAttachment& attachmentToUse)
+    : attachment (attachmentToUse)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+bool Vandrell_RatioHalf::keyPressed (const juce::KeyPress& key) { return applyParameterKey (attachment, key); }
+
+std::unique_ptr<juce::AccessibilityHandler> Vandrell_RatioHalf::createAccessibilityHandler()
+{
+    return std::make_unique<Vandrell_ParameterAccessibilityHandler> (*this, attachment,
+                                                                     juce::AccessibilityRole::slider);
+}
+
 Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID,
                                         juce::String denominatorID)
     : numeratorAttachment (state, std::move (numeratorID)),
@@ -16,6 +32,8 @@ Vandrell_RatioKnob::Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& stat
 {
     setColour (knobIndicatorColourId, Colours::grey);
     setColour (knobBodyColourId, Colours::white);
+    addAndMakeVisible (numeratorHalf);
+    addAndMakeVisible (denominatorHalf);
     numeratorAttachment.setListener (this);
     denominatorAttachment.setListener (this);
 }
@@ -32,6 +50,13 @@ void Vandrell_RatioKnob::paint (juce::Graphics& g)
     g.setFont (Fonts::time());
     g.drawText (numeratorText, juce::Rectangle<float> (0.0f, -12.0f, w, h), juce::Justification::centred, true);
     g.drawText (denominatorText, juce::Rectangle<float> (0.0f, 10.0f, w, h), juce::Justification::centred, true);
+}
+
+void Vandrell_RatioKnob::resized()
+{
+    auto bounds = getLocalBounds();
+    numeratorHalf.setBounds (bounds.removeFromTop (getHeight() / 2));
+    denominatorHalf.setBounds (bounds);
 }
 
 void Vandrell_RatioKnob::mouseDown (const juce::MouseEvent& event)
@@ -79,6 +104,7 @@ void Vandrell_RatioKnob::parameterChanged (juce::RangedAudioParameter* parameter
         numeratorValue = normalised;
         numeratorText = parameter->getText (normalised, 100);
         repaint();
+        announceValueChange (numeratorHalf);
     }
 
     if (isSameParameter (denominatorAttachment, parameter))
@@ -86,7 +112,34 @@ void Vandrell_RatioKnob::parameterChanged (juce::RangedAudioParameter* parameter
         denominatorValue = normalised;
         denominatorText = parameter->getText (normalised, 100);
         repaint();
+        announceValueChange (denominatorHalf);
     }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Vandrell_RatioKnob::createAccessibilityHandler()
+{
+    // The whole rate reads as its fraction; each half sets its own number.
+    class FractionText : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit FractionText (const Vandrell_RatioKnob& knobToRead)
+            : knob (knobToRead)
+        {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            return knob.numeratorText + "/" + knob.denominatorText;
+        }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        const Vandrell_RatioKnob& knob;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::group, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<FractionText> (*this) });
 }
 
 bool Vandrell_RatioKnob::isSameParameter (const Vandrell_ParameterAttachment& attachment,

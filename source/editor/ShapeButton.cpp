@@ -1,11 +1,12 @@
 #include "editor/ShapeButton.h"
 
+#include "editor/SwitchKeys.h"
 #include "editor/Theme.h"
 
 namespace vandrell
 {
 Vandrell_ShapeButton::Vandrell_ShapeButton()
-    : juce::TextButton ("Shape")
+    : WithFocusRing<juce::TextButton> ("Shape")
 {
     setTriggeredOnMouseDown (true);
     setColour (vandrell::buttonColourId, juce::Colours::white);
@@ -26,6 +27,14 @@ void Vandrell_ShapeButton::paint (juce::Graphics& g)
     g.setColour (findColour (isMouseButtonDown() ? vandrell::buttonDownColourId : vandrell::buttonColourId));
     g.strokePath (createShapePath(),
                   juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+bool Vandrell_ShapeButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! isToggleKey (key))
+        return false;
+    triggerClick();
+    return true;
 }
 
 juce::Path Vandrell_ShapeButton::createShapePath() const
@@ -63,6 +72,21 @@ juce::Path Vandrell_ShapeButton::createShapePath() const
             path.lineTo (12.0f, 10.0f);
             break;
         case Shape::roundedRectangle: path.addRoundedRectangle (5.0f, 6.0f, 10.0f, 8.0f, 1.5f); break;
+        case Shape::chevronDown:
+            path.startNewSubPath (6.0f, 8.0f);
+            path.lineTo (10.0f, 12.0f);
+            path.lineTo (14.0f, 8.0f);
+            break;
+        case Shape::chevronUp:
+            path.startNewSubPath (6.0f, 12.0f);
+            path.lineTo (10.0f, 8.0f);
+            path.lineTo (14.0f, 12.0f);
+            break;
+        case Shape::dice:
+            path.addRoundedRectangle (3.0f, 3.0f, w - 6.0f, h - 6.0f, 3.0f);
+            for (const auto& [x, y] : { std::pair (0.35f, 0.35f), std::pair (0.5f, 0.5f), std::pair (0.65f, 0.65f) })
+                path.addEllipse (w * x - 0.5f, h * y - 0.5f, 1.0f, 1.0f);
+            break;
         default: break;
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "editor/FocusRing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vandrell
 {
-// A small icon button that strokes one of six shapes and fires on press. Its owner listens for
-// the clicks.
-class Vandrell_ShapeButton : public juce::TextButton
+// A small icon button that strokes one of its shapes and fires on press, or on Space or Return.
+// Its owner listens for the clicks.
+class Vandrell_ShapeButton : public WithFocusRing<juce::TextButton>
 {
 public:
     // Any value outside these draws nothing.
@@ -17,7 +19,11 @@ public:
         chevronLeft,
         chevronRight,
         plus,
-        roundedRectangle
+        roundedRectangle,
+        // Those of 2.1 are numbered apart from the six of 2.0.
+        chevronDown = 10, // opens the row of 2.1
+        chevronUp, // closes it
+        dice
     };
 
     Vandrell_ShapeButton();
@@ -26,6 +32,7 @@ public:
     Shape getShape() const { return shape; }
 
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     juce::Path createShapePath() const;

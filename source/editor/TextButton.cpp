@@ -1,11 +1,12 @@
 #include "editor/TextButton.h"
 
+#include "editor/SwitchKeys.h"
 #include "editor/Theme.h"
 
 namespace vandrell
 {
 Vandrell_TextButton::Vandrell_TextButton()
-    : juce::TextButton ("Text")
+    : WithFocusRing<juce::TextButton> ("Text")
 {
     setTriggeredOnMouseDown (true);
     setColour (vandrell::buttonColourId, Colours::white);
@@ -23,5 +24,13 @@ void Vandrell_TextButton::paint (juce::Graphics& g)
     g.setColour (findColour (isMouseButtonDown() ? vandrell::buttonDownColourId : vandrell::buttonColourId));
     g.setFont (Fonts::title());
     g.drawText (caption, getLocalBounds(), juce::Justification::centred, true);
+}
+
+bool Vandrell_TextButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! isToggleKey (key))
+        return false;
+    triggerClick();
+    return true;
 }
 } // namespace vandrell

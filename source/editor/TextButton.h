@@ -1,12 +1,14 @@
 #pragma once
 
+#include "editor/FocusRing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vandrell
 {
-// A button that draws only its caption, centred in the title font, and fires on press. Its owner
-// listens for the clicks.
-class Vandrell_TextButton : public juce::TextButton
+// A button that draws only its caption, centred in the title font, and fires on press, or on Space
+// or Return. Its owner listens for the clicks.
+class Vandrell_TextButton : public WithFocusRing<juce::TextButton>
 {
 public:
     Vandrell_TextButton();
@@ -15,6 +17,7 @@ public:
     const juce::String& getCaption() const { return caption; }
 
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     juce::String caption;

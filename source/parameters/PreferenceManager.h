@@ -6,6 +6,8 @@ namespace vandrell
 {
 // The editor's zoom factor; the reader clamps it to the editor's zoom range.
 const juce::String kPreference_EditorScale { "EditorScale" };
+// Whether the editor's row of 2.1 is open: 1 open, 0 (or absent) closed.
+const juce::String kPreference_EditorRowOpen { "EditorRowOpen" };
 
 // Per-user settings shared by every instance in every host, kept in one properties file:
 // ~/Vandrell/Quobble v2/Quobble v2.settings on Linux. A settings file that exists but cannot be read

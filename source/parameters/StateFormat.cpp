@@ -39,17 +39,6 @@ std::optional<double> readDecimalNumber (const juce::String& text)
     return value;
 }
 
-// Only plain decimal digits, as the writer writes them.
-std::optional<std::uint64_t> readSeed (const juce::String& text)
-{
-    const auto digits = text.toStdString();
-    std::uint64_t seed = 0;
-    const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), seed);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return {};
-    return seed;
-}
-
 juce::ValueTree toValueTree (const PlainXmlElement& element)
 {
     juce::ValueTree tree { juce::Identifier (element.tag) };
@@ -61,6 +50,16 @@ juce::ValueTree toValueTree (const PlainXmlElement& element)
     return tree;
 }
 } // namespace
+
+std::optional<std::uint64_t> readSeed (const juce::String& text)
+{
+    const auto digits = text.toStdString();
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), seed);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return {};
+    return seed;
+}
 
 std::unique_ptr<juce::XmlElement> createStateDocument (juce::AudioProcessorValueTreeState& parameters)
 {

@@ -49,6 +49,10 @@ struct HostState
     std::optional<std::uint64_t> seed;
 };
 
+// A seed as the state writes it: plain decimal digits of a number that fits 64 bits; nothing
+// for any other text.
+std::optional<std::uint64_t> readSeed (const juce::String& text);
+
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
                      juce::MemoryBlock& destination);
 

@@ -6,20 +6,22 @@
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
+      seed (owner),
       editorInfo { this },
-      editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState() },
+      editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState(),
+                &seed },
               editorInfo)
 {
-    editor.setBounds (0, 0, editorInfo.width, editorInfo.height);
+    // The editor has opened the row of 2.1 if the preferences say so.
+    editor.setBounds (0, 0, editorInfo.width, editorInfo.fullHeight());
     addAndMakeVisible (editor);
+    setWantsKeyboardFocus (true);
 
     // A stored factor outside the zoom range, or one that is not a number, is clamped on reading.
     editorInfo.scale = editorInfo.limitScale (
         (float) owner.preferenceManager.getPreference (vandrell::kPreference_EditorScale, 1.0));
 
-    setVisible (false);
-    setSize ((int) ((float) editorInfo.width * editorInfo.scale), (int) ((float) editorInfo.height * editorInfo.scale));
-    setVisible (true);
+    vandrell::resizeWindow (editorInfo);
 }
 
 void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (vandrell::Colours::background); }
@@ -28,3 +30,26 @@ void VandrellTemplateAudioProcessorEditor::resized()
 {
     editor.setTransform (juce::AffineTransform::scale (editorInfo.scale));
 }
+
+bool VandrellTemplateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return false;
+
+    const auto controls = editor.createKeyboardFocusTraverser()->getAllComponents (&editor);
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
+}
+
+std::uint64_t VandrellTemplateAudioProcessorEditor::ProcessorSeed::getSeed() const { return processor.getSeed(); }
+
+void VandrellTemplateAudioProcessorEditor::ProcessorSeed::setSeed (std::uint64_t newSeed)
+{
+    processor.setSeed (newSeed);
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void VandrellTemplateAudioProcessorEditor::ProcessorSeed::rollSeed() { setSeed (freshSeed()); }

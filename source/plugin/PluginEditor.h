@@ -7,7 +7,9 @@
 class VandrellTemplateAudioProcessor;
 
 // The window the host shows. It holds the editor at its unscaled size and zooms it with one
-// uniform transform; its own size follows the zoom factor.
+// uniform transform; its own size follows the zoom factor. It takes the keyboard focus itself
+// when the host gives it (so keys the controls do not use go back to the host), and Tab or
+// Shift+Tab from there enter the controls at the first or the last.
 class VandrellTemplateAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -15,8 +17,27 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    // The processor's seed as the window changes it: the host is told that the instance changed,
+    // so that it keeps the new seed with its project.
+    class ProcessorSeed : public vandrell::InstanceSeed
+    {
+    public:
+        explicit ProcessorSeed (VandrellTemplateAudioProcessor& owner)
+            : processor (owner)
+        {}
+
+        std::uint64_t getSeed() const override;
+        void setSeed (std::uint64_t newSeed) override;
+        void rollSeed() override;
+
+    private:
+        VandrellTemplateAudioProcessor& processor;
+    };
+
+    ProcessorSeed seed;
     vandrell::Vandrell_EditorInfo editorInfo;
     vandrell::Vandrell_Editor editor;
 

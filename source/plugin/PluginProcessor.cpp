@@ -15,8 +15,8 @@ namespace
 {
 bool isUsable (juce::Optional<double> value) { return value.hasValue() && std::isfinite (*value); }
 
-// A seed from the system's entropy source, so that new instances differ from each other and from
-// one launch to the next.
+} // namespace
+
 std::uint64_t freshSeed()
 {
     try
@@ -30,7 +30,6 @@ std::uint64_t freshSeed()
         return (std::uint64_t) juce::Time::getHighResolutionTicks() ^ (std::uint64_t) (std::uintptr_t) &freshSeed;
     }
 }
-} // namespace
 
 VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+// A seed from the system's entropy source, so that new instances differ from each other and from
+// one launch to the next.
+std::uint64_t freshSeed();
+
 class VandrellTemplateAudioProcessor : public juce::AudioProcessor
 {
 public:

@@ -3,6 +3,7 @@
 #ifdef __linux__
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <X11/Xutil.h>
 
@@ -69,15 +70,23 @@ bool clickAt (int x, int y)
     XSync (display.get(), False);
     return sent;
 }
-bool pressKey (const char* keySymbolName)
+
+bool typeKey (unsigned long keysym, bool withShift)
 {
     const auto display = openDisplay();
     if (display == nullptr)
         return false;
 
-    const auto code = XKeysymToKeycode (display.get(), XStringToKeysym (keySymbolName));
-    const auto sent = code != 0 && XTestFakeKeyEvent (display.get(), code, True, CurrentTime) != 0
-                      && XTestFakeKeyEvent (display.get(), code, False, CurrentTime) != 0;
+    const auto key = XKeysymToKeycode (display.get(), (KeySym) keysym);
+    const auto shift = XKeysymToKeycode (display.get(), XK_Shift_L);
+    if (key == 0 || shift == 0)
+        return false;
+
+    auto sent = ! withShift || XTestFakeKeyEvent (display.get(), shift, True, CurrentTime) != 0;
+    sent = sent && XTestFakeKeyEvent (display.get(), key, True, CurrentTime) != 0
+           && XTestFakeKeyEvent (display.get(), key, False, CurrentTime) != 0;
+    if (withShift)
+        sent = XTestFakeKeyEvent (display.get(), shift, False, CurrentTime) != 0 && sent;
     XSync (display.get(), False);
     return sent;
 }

@@ -17,8 +17,9 @@ int windowDepthAt (int x, int y);
 // Moves the pointer to (x, y) and clicks the left button there. Returns whether the events were sent.
 bool clickAt (int x, int y);
 
-// Presses and releases the key of an X key symbol name ("Return") in the window that has the focus.
-bool pressKey (const char* keySymbolName);
+// Presses and releases the key with this X keysym (XK_Tab is 0xff09), with Shift held if asked;
+// the key goes where the display's keyboard focus is. Returns whether the events were sent.
+bool typeKey (unsigned long keysym, bool withShift = false);
 
 struct ScreenArea
 {

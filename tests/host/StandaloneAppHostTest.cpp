@@ -6,6 +6,7 @@
 #include "support/Display.h"
 #include "support/TemporaryHome.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -104,7 +105,7 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
     ASSERT_TRUE (quobble::test::clickAt (window.x + kExportX, window.y + kExportY));
     ASSERT_TRUE (waitFor ([] { return quobble::test::findTopLevelWindow ("Export").width > 0; }, 10000));
     juce::Thread::sleep (500);
-    ASSERT_TRUE (quobble::test::pressKey ("Return"));
+    ASSERT_TRUE (quobble::test::typeKey (XK_Return));
 
     const auto exported = home.getFolder().getChildFile ("Drum Loop - Quobble.wav");
     EXPECT_TRUE (waitFor ([&] { return exported.existsAsFile(); }, 30000)) << "export writes the file";

@@ -38,6 +38,7 @@ expect_failure("--plot and --editor name the same file" --seconds 0.1 --plot bot
 expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot no/such/plot.png "${out}")
 expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot plot.png --editor no/such/editor.png "${out}")
 expect_failure("--editor must name a \\.png file" --seconds 0.1 --editor editor "${out}")
+expect_failure("--editor-row needs open or closed, not 'half'" --seconds 0.1 --editor-row half --editor e.png "${out}")
 expect_failure("--sample-rate 1000000 Hz is outside 8000 to 384000 Hz" --sample-rate 1000000 "${out}")
 expect_failure("--sample-rate 7999 Hz is outside 8000 to 384000 Hz" --sample-rate 7999 "${out}")
 
@@ -154,6 +155,14 @@ execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --edito
 file(READ "${WORK_DIR}/editor.png" size HEX OFFSET 16 LIMIT 8)
 if(NOT size STREQUAL "0000026800000150")
     message(FATAL_ERROR "editor picture is not 616 by 336: ${size}")
+endif()
+
+# With its second row open the window is 120 pixels taller.
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --editor-row open --editor open.png "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(READ "${WORK_DIR}/open.png" size HEX OFFSET 16 LIMIT 8)
+if(NOT result EQUAL 0 OR NOT size STREQUAL "00000268000001c8")
+    message(FATAL_ERROR "opened editor picture is not 616 by 456: ${result} ${size}")
 endif()
 
 # Seeds: the whole 64-bit range is taken, anything else refused.

@@ -163,14 +163,15 @@ private:
     std::vector<std::unique_ptr<juce::TemporaryFile>> temporaries;
 };
 
-// The plug-in window after one tick of its display timer, drawn at zoom 1.0 whatever zoom the
-// user's settings hold.
-juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor)
+// The plug-in window after one tick of its display timer, drawn at zoom 1.0 and with the row of 2.1
+// as asked, whatever the user's settings hold.
+juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor, bool rowOpen)
 {
     const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     auto* editor = dynamic_cast<vandrell::Vandrell_Editor*> (window->getChildComponent (0));
     if (editor == nullptr)
         throw RenderError { "the plug-in window has an unexpected structure" };
+    editor->setRowOpen (rowOpen);
     editor->timerCallback();
 
     juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
@@ -273,7 +274,7 @@ int main (int argc, char** argv)
         }
         if (options->editor != juce::File())
         {
-            const auto picture = drawEditorPicture (processor);
+            const auto picture = drawEditorPicture (processor, options->editorRowOpen);
             files.add (options->editor,
                        [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, picture); });
         }

@@ -16,7 +16,9 @@ const char* const renderUsage =
     "                         seeds from --seed (or from a fresh one), on all cores (K up to 1000)\n"
     "  --plot FILE.png        also draw the output over the input (fainter), left and right channel\n"
     "                         in two lanes over time, 800 by 200 pixels\n"
-    "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n";
+    "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n"
+    "  --editor-row R         the window --editor draws: closed (the default) or open, with the row\n"
+    "                         of Decay, Pitch, Reverse, Tone, Hold and the seed below\n";
 
 namespace
 {
@@ -82,6 +84,12 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
         {
             error = extensionProblem (argument, value, ".png");
             options.editor = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--editor-row")
+        {
+            if (value != "open" && value != "closed")
+                error = "--editor-row needs open or closed, not '" + value + "'";
+            options.editorRowOpen = value == "open";
         }
         else if (argument == "--seconds")
             error = requirePositive (options.seconds);

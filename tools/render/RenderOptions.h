@@ -15,6 +15,7 @@ struct RenderOptions
     juce::File output;
     juce::File plot; // empty: no plot
     juce::File editor; // empty: no picture of the plug-in window
+    bool editorRowOpen = false; // the picture shows the row of 2.1
     juce::File input; // empty: the built-in test signal
     double seconds = 8.0;
     double tempo = 120.0;
