@@ -91,8 +91,9 @@ TEST (WindowsVersionResource, NamesTheMakerProductAndVersion)
 
     const auto* fixed = resource.fixedInfo();
     ASSERT_NE (fixed, nullptr);
-    EXPECT_EQ (fixed->dwFileVersionMS, (DWORD) MAKELONG (0, 2)); // 2.0
-    EXPECT_EQ (fixed->dwFileVersionLS, (DWORD) 0); // .0.0
+    // major.minor, then patch.0
+    EXPECT_EQ (fixed->dwFileVersionMS, (DWORD) MAKELONG (QUOBBLE_VERSION_MINOR, QUOBBLE_VERSION_MAJOR));
+    EXPECT_EQ (fixed->dwFileVersionLS, (DWORD) MAKELONG (0, QUOBBLE_VERSION_PATCH));
 }
 TEST (WindowsModule, ExportTableNamesTheModuleAsALibrary)
 {
