@@ -147,7 +147,7 @@ struct FailureCase
     const char* messagePart;
 };
 
-void PrintTo (const FailureCase& test, std::ostream* out) { *out << test.name; }
+static void PrintTo (const FailureCase& test, std::ostream* out) { *out << test.name; }
 
 class ExporterFailure : public ExporterTest,
                         public testing::WithParamInterface<FailureCase>

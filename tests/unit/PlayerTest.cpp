@@ -117,7 +117,7 @@ struct LoopCase
     const char* name;
 };
 
-void PrintTo (const LoopCase& test, std::ostream* out) { *out << "loop " << test.name; }
+static void PrintTo (const LoopCase& test, std::ostream* out) { *out << "loop " << test.name; }
 
 // A source of 1000 samples played in blocks of 512: the second block reaches its end.
 class PlayerAtTheEnd : public testing::TestWithParam<LoopCase>
