@@ -4,6 +4,7 @@
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace vandrell;
@@ -47,6 +48,11 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+
+    // Probing the devices loads ALSA's JACK plug-in, which takes libjack with it when it is unloaded;
+    // what libjack's globals held would then read as leaks under LeakSanitizer. Kept loaded, they
+    // stay reachable.
+    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
 
     const TemporaryHome home;
     AppSettings settings;
