@@ -82,15 +82,15 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
         [&]
         {
             window = quobble::test::findTopLevelWindow ("Quobble v2");
-            return window.width > 0;
+            return window.width == kEditorWidth && window.height == kBarHeight + kEditorHeight;
         },
         20000))
-        << "the window opens";
-    EXPECT_EQ (window.width, kEditorWidth);
-    EXPECT_EQ (window.height, kBarHeight + kEditorHeight);
+        << "the window opens at the size of the bar over the editor, not " << window.width << " x " << window.height;
 
     EXPECT_TRUE (waitFor ([&] { return settings.loadFileAsString().contains (loop.getFullPathName()); }, 10000))
         << "the loop loads and is remembered";
+    // Where the window stands once it has settled: a slow start may show it first elsewhere.
+    window = quobble::test::findTopLevelWindow ("Quobble v2");
 
     const ScreenArea display { window.x, window.y + kBarHeight, kEditorWidth, kEditorHeight };
     const auto before = quobble::test::capture (display);
