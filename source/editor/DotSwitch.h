@@ -23,7 +23,7 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override;
 
-private:
+protected:
     void toggle();
 
     Vandrell_ParameterAttachment attachment;

@@ -1,18 +1,12 @@
 #include "editor/HoldButton.h"
 
-#include "editor/ParameterAccessibility.h"
-#include "editor/ParameterKeys.h"
-#include "editor/SwitchKeys.h"
 #include "editor/Theme.h"
 
 namespace vandrell
 {
 Vandrell_HoldButton::Vandrell_HoldButton (juce::AudioProcessorValueTreeState& state, juce::String parameterID)
-    : attachment (state, std::move (parameterID))
-{
-    setColour (dotSwitchColourId, Colours::white);
-    attachment.setListener (this);
-}
+    : Vandrell_DotSwitch (state, std::move (parameterID))
+{}
 
 void Vandrell_HoldButton::paint (juce::Graphics& g)
 {
@@ -43,30 +37,5 @@ void Vandrell_HoldButton::mouseUp (const juce::MouseEvent& event)
         attachment.setNormalisedValue (0.0f);
     pressTurnedOn = false;
     attachment.endGesture();
-}
-
-bool Vandrell_HoldButton::keyPressed (const juce::KeyPress& key)
-{
-    if (isToggleKey (key))
-    {
-        toggle();
-        return true;
-    }
-    return applyParameterKey (attachment, key);
-}
-
-std::unique_ptr<juce::AccessibilityHandler> Vandrell_HoldButton::createAccessibilityHandler()
-{
-    return std::make_unique<Vandrell_ParameterAccessibilityHandler> (
-        *this, attachment, juce::AccessibilityRole::toggleButton, toggleActions ([this] { toggle(); }));
-}
-
-void Vandrell_HoldButton::toggle() { attachment.setNormalisedValueAsGesture (isOn ? 0.0f : 1.0f); }
-
-void Vandrell_HoldButton::parameterChanged (juce::RangedAudioParameter*, float newValue)
-{
-    isOn = newValue != 0.0f;
-    repaint();
-    announceValueChange (*this);
 }
 } // namespace vandrell

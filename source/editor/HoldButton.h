@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editor/FocusRing.h"
-#include "editor/ParameterAttachment.h"
+#include "editor/DotSwitch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,9 +9,8 @@ namespace vandrell
 // A large button for a switch parameter that latches and also works momentarily: a quick click
 // turns it on and leaves it on (or turns it off); a press held for kMomentaryMilliseconds or
 // longer keeps it on only until the release. Space or Return latch it as a click does.
-class Vandrell_HoldButton : public WithFocusRing<juce::Component>,
-                            public juce::SettableTooltipClient,
-                            public Vandrell_ParameterListener
+// It keys, toggles and speaks to assistive technology as the switch it is.
+class Vandrell_HoldButton : public Vandrell_DotSwitch
 {
 public:
     static constexpr int kMomentaryMilliseconds = 300;
@@ -22,15 +20,8 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    void parameterChanged (juce::RangedAudioParameter* parameter, float newValue) override;
 
 private:
-    void toggle();
-
-    Vandrell_ParameterAttachment attachment;
-    bool isOn = false;
     bool pressTurnedOn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandrell_HoldButton)
