@@ -15,8 +15,8 @@
 # stereo, 48 kHz): the exported file as a whole also holds the time it was written (libsndfile's
 # PEAK chunk).
 #
-# ardour7-lua 7.3 itself dies from heap corruption in about a third of the runs that export; a step
-# whose process died from a signal runs again from a fresh copy, up to three times.
+# Each step runs in its own process from a fresh copy (run-step.sh says why Ardour may need more
+# than one try).
 set -eu
 
 # Skipped where Ardour is missing; under CI=true (as .ci/run sets) that fails instead.
@@ -95,35 +95,11 @@ open_fixture() {
     done
 }
 
-run_step() { # step, then what prepares the session folder for it
-    step="$1"
+. "$here/run-step.sh"
+session_step() { # step, then what prepares the session folder for it
+    name="$1"
     shift
-    crashes=0
-    while :; do
-        "$@"
-        log="$work/$step-$QUOBBLE_FORMAT.log"
-        status=0
-        QUOBBLE_STEP="$step" timeout 120 ardour7-lua "$here/ardour-fixture.lua" > "$log" 2>&1 || status=$?
-        grep -a '^ardour-test: ' "$log" || true
-        if grep -aq '^ardour-test: FAILED' "$log"; then
-            exit 1
-        fi
-        if [ "$status" -eq 0 ] && grep -aq "^ardour-test: $step done" "$log"; then
-            return 0
-        fi
-        if [ "$status" -le 128 ]; then
-            tail -n 30 "$log"
-            echo "ardour-test: the $step step ended with status $status and no result (124: it hung)"
-            exit 1
-        fi
-        crashes=$((crashes + 1))
-        echo "ardour-test: Ardour died from signal $((status - 128)) in the $step step ($crashes of 3)"
-        if [ "$crashes" -eq 3 ]; then
-            tail -n 30 "$log"
-            echo "ardour-test: Ardour crashed three times in a row"
-            exit 1
-        fi
-    done
+    run_step "$here/ardour-fixture.lua" "$work/$name-$QUOBBLE_FORMAT.log" "$name" "$@"
 }
 
 fresh() { rm -rf "$work/session"; }
@@ -138,7 +114,7 @@ if $make; then
     rm -rf "$fixture"
     mkdir -p "$fixture"
     use VST3 "$vst3_bundle" "Quobble v2"
-    run_step base fresh
+    session_step base fresh
     cp -R "$work/session" "$work/base"
     for side in L R; do
         cp "$work/base/interchange/session/audiofiles/"*"%$side.wav" "$fixture/input-$side.wav"
@@ -147,14 +123,14 @@ if $make; then
     for format in VST3 LV2; do
         lower="$(echo "$format" | tr '[:upper:]' '[:lower:]')"
         if [ "$format" = VST3 ]; then use VST3 "$vst3_bundle" "Quobble v2"; else use LV2 "$lv2_bundle" "$lv2_uri"; fi
-        run_step insert from_base
+        session_step insert from_base
         mkdir -p "$fixture/$lower"
         cp "$work/session/quobble.ardour" "$fixture/$lower/"
         if [ -d "$work/session/plugins" ]; then cp -R "$work/session/plugins" "$fixture/$lower/"; fi
         # The LV2's export varies now and then (see below): the one most runs give is recorded.
         : > "$work/exports"
         for _ in 1 2 3 4 5; do
-            run_step check open_fixture "$lower"
+            session_step check open_fixture "$lower"
             sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1 >> "$work/exports"
             [ "$format" = VST3 ] && break
         done
@@ -187,7 +163,7 @@ expected="$(recorded "$lower-export.f32")"
 seen=""
 attempt=1
 while :; do
-    run_step check open_fixture "$lower"
+    session_step check open_fixture "$lower"
     actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
     if [ "$actual" = "$expected" ]; then
         echo "ardour-test: the export is the one 2.0 made (audio data SHA-256 $actual; run $attempt of $attempts)"

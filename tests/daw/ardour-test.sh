@@ -5,10 +5,7 @@
 # exports must agree (ardour-session.lua does each step).
 # usage: ardour-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
 #
-# ardour7-lua 7.3 itself dies from heap corruption in about a third of the runs that export, with
-# or without a plug-in. So each step runs in its own process from a known starting point, and a
-# step whose process died from a signal runs again, up to three times; wrong audio, lost values or
-# three crashes in a row fail the test.
+# Each step runs in its own process from a known starting point (run-step.sh says why).
 set -eu
 format="$1"
 bundle="$2"
@@ -52,43 +49,19 @@ case "$format" in
     *) echo "ardour-test: unknown format $format (VST3 or LV2)"; exit 2 ;;
 esac
 
-run_step() {
-    step="$1"
-    crashes=0
-    while :; do
-        case "$step" in
-            make) rm -rf "$work/session" ;;
-            insert) rm -rf "$work/session" && cp -R "$work/made" "$work/session" ;;
-        esac
-        log="$work/$step.log"
-        status=0
-        QUOBBLE_STEP="$step" timeout 120 ardour7-lua "$here/ardour-session.lua" > "$log" 2>&1 || status=$?
-        grep -a '^ardour-test: ' "$log" || true
-        if grep -aq '^ardour-test: FAILED' "$log"; then
-            exit 1
-        fi
-        if [ "$status" -eq 0 ] && grep -aq "^ardour-test: $step done" "$log"; then
-            return 0
-        fi
-        if [ "$status" -le 128 ]; then
-            tail -n 30 "$log"
-            echo "ardour-test: the $step step ended with status $status and no result (124: it hung)"
-            exit 1
-        fi
-        crashes=$((crashes + 1))
-        echo "ardour-test: Ardour died from signal $((status - 128)) in the $step step ($crashes of 3)"
-        if [ "$crashes" -eq 3 ]; then
-            tail -n 30 "$log"
-            echo "ardour-test: Ardour crashed three times in a row"
-            exit 1
-        fi
-    done
+. "$here/run-step.sh"
+fresh() { rm -rf "$work/session"; }
+from_made() { rm -rf "$work/session" && cp -R "$work/made" "$work/session"; }
+session_step() { # step, then what prepares the session folder for it
+    name="$1"
+    shift
+    run_step "$here/ardour-session.lua" "$work/$name.log" "$name" "$@"
 }
 
-run_step make
+session_step make fresh
 cp -R "$work/session" "$work/made"
-run_step insert
-run_step reload
-run_step later
-run_step compare
+session_step insert from_made
+session_step reload true
+session_step later true
+session_step compare true
 echo "ardour-test: $format passed"
