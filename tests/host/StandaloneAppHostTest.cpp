@@ -7,10 +7,17 @@
 #include "support/TemporaryHome.h"
 
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -46,18 +53,82 @@ void writeLoop (const juce::File& file, int length)
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
 }
 
-// The app, started as a user would, and closed when the test ends.
+// The app, started as a user would (with a loop to open, or none), and closed when the test ends.
 struct RunningApp
 {
-    explicit RunningApp (const juce::File& loop)
+    explicit RunningApp (const juce::StringArray& files = {})
     {
-        started = process.start (juce::StringArray { QUOBBLE_STANDALONE, loop.getFullPathName() }, 0);
+        juce::StringArray command { QUOBBLE_STANDALONE };
+        command.addArray (files);
+        started = process.start (command, 0);
     }
     ~RunningApp() { process.kill(); }
 
     juce::ChildProcess process;
     bool started = false;
 };
+
+// A sound card for a machine without one: ALSA's default output, pointed by an .asoundrc in the
+// test's home at a FIFO the test reads. ALSA's null device takes any format and JUCE asks for
+// 32-bit float first, so the FIFO carries the app's stereo output as interleaved floats. Writes
+// block while the FIFO is full: the app plays exactly as fast as the test listens.
+class FifoSoundCard
+{
+public:
+    explicit FifoSoundCard (const juce::File& home)
+    {
+        const auto fifo = home.getChildFile ("output.fifo").getFullPathName();
+        if (mkfifo (fifo.toRawUTF8(), 0600) == 0)
+            fd = ::open (fifo.toRawUTF8(), O_RDONLY | O_NONBLOCK);
+        home.getChildFile (".asoundrc")
+            .replaceWithText ("pcm.!default {\n"
+                              "    type file\n"
+                              "    slave.pcm \"null\"\n"
+                              "    file \""
+                              + fifo
+                              + "\"\n"
+                                "    format \"raw\"\n"
+                                "}\n");
+    }
+    ~FifoSoundCard()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    bool isReady() const { return fd >= 0; }
+
+    // The next `count` samples the app plays (both channels, interleaved), or fewer if it stops
+    // playing for more than five seconds.
+    std::vector<float> listen (size_t count)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (bytes.size() < count * sizeof (float) && juce::Time::getMillisecondCounter() < end)
+        {
+            char chunk[16384];
+            const auto n = ::read (fd, chunk, sizeof chunk);
+            if (n > 0)
+                bytes.insert (bytes.end(), chunk, chunk + n);
+            else
+                juce::Thread::sleep (5);
+        }
+        std::vector<float> samples (std::min (count, bytes.size() / sizeof (float)));
+        std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+        bytes.erase (bytes.begin(), bytes.begin() + (std::ptrdiff_t) (samples.size() * sizeof (float)));
+        return samples;
+    }
+
+private:
+    int fd = -1;
+    std::vector<char> bytes;
+};
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (const auto sample : samples)
+        peak = std::isfinite (sample) ? std::max (peak, std::abs (sample)) : INFINITY;
+    return peak;
+}
 } // namespace
 
 // The Standalone app on a display with no audio device, driven through real input: the file named
@@ -74,7 +145,7 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
     writeLoop (loop, 72000);
     const auto settings = home.getFolder().getChildFile ("Vandrell/Quobble v2/Quobble v2 Standalone.settings");
 
-    RunningApp app (loop);
+    RunningApp app (juce::StringArray { loop.getFullPathName() });
     ASSERT_TRUE (app.started);
 
     ScreenArea window;
@@ -117,6 +188,53 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->lengthInSamples, 72000);
     EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_TRUE (app.process.isRunning());
+}
+
+// With a sound card, a new user's first Play is heard: silence while stopped, the built-in pattern
+// through the effect once Play is pressed, silence again soon after Stop.
+TEST (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
+{
+    if (! hasDisplay() || ! quobble::test::canDriveThePointer())
+        GTEST_SKIP() << "needs a display with the XTEST extension (scripts/test provides one with Xvfb)";
+    if (quobble::test::findTopLevelWindow ("Quobble v2").width > 0)
+        GTEST_SKIP() << "another Quobble v2 window is open on this display";
+
+    const TemporaryHome home;
+    FifoSoundCard soundCard (home.getFolder());
+    ASSERT_TRUE (soundCard.isReady());
+    RunningApp app;
+    ASSERT_TRUE (app.started);
+
+    ScreenArea window;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            window = quobble::test::findTopLevelWindow ("Quobble v2");
+            return window.width == kEditorWidth && window.height == kBarHeight + kEditorHeight;
+        },
+        20000));
+    const auto stopped = soundCard.listen (48000);
+    ASSERT_EQ (stopped.size(), 48000u) << "the app plays to the default sound card";
+    EXPECT_EQ (peakOf (stopped), 0.0f) << "silence while stopped";
+
+    window = quobble::test::findTopLevelWindow ("Quobble v2");
+    ASSERT_TRUE (quobble::test::clickAt (window.x + kPlayX, window.y + kPlayY));
+    // The click reaches the app within a few seconds' worth of what it plays (about a second each).
+    std::vector<float> heard;
+    for (int second = 0; second < 5 && peakOf (heard) == 0.0f; ++second)
+        heard = soundCard.listen (96000);
+    ASSERT_GT (peakOf (heard), 0.01f) << "Play is heard";
+    const auto playing = soundCard.listen (4 * 96000);
+    ASSERT_EQ (playing.size(), 4u * 96000u);
+    EXPECT_GT (peakOf (playing), 0.01f);
+    EXPECT_LT (peakOf (playing), 2.0f) << "finite, at a sane level";
+
+    ASSERT_TRUE (quobble::test::clickAt (window.x + kPlayX, window.y + kPlayY));
+    bool silent = false;
+    for (int second = 0; second < 10 && ! silent; ++second)
+        silent = peakOf (soundCard.listen (96000)) == 0.0f;
+    EXPECT_TRUE (silent) << "Stop falls silent";
     EXPECT_TRUE (app.process.isRunning());
 }
 #endif
