@@ -203,6 +203,7 @@ void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate,
 
         std::vector<juce::AudioBuffer<float>> outputs ((size_t) count);
         std::vector<std::thread> threads;
+        threads.reserve ((size_t) count);
         for (int k = 0; k < count; ++k)
             threads.emplace_back (
                 [&, k] { outputs[(size_t) k] = render (*processors[(size_t) k], input, sampleRate, options); });
