@@ -122,6 +122,14 @@ private:
     std::vector<char> bytes;
 };
 
+// Listens `count` samples at a time until they are as wanted, for up to ten seconds. The app plays
+// as fast as it is read, so how long a click takes to arrive is a matter of the clock, not of how
+// much was played.
+bool listenFor (FifoSoundCard& soundCard, size_t count, const std::function<bool (const std::vector<float>&)>& wanted)
+{
+    return waitFor ([&] { return wanted (soundCard.listen (count)); }, 10000);
+}
+
 float peakOf (const std::vector<float>& samples)
 {
     float peak = 0.0f;
@@ -220,21 +228,22 @@ TEST (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
 
     window = quobble::test::findTopLevelWindow ("Quobble v2");
     ASSERT_TRUE (quobble::test::clickAt (window.x + kPlayX, window.y + kPlayY));
-    // The click reaches the app within a few seconds' worth of what it plays (about a second each).
-    std::vector<float> heard;
-    for (int second = 0; second < 5 && peakOf (heard) == 0.0f; ++second)
-        heard = soundCard.listen (96000);
-    ASSERT_GT (peakOf (heard), 0.01f) << "Play is heard";
+    ASSERT_TRUE (listenFor (soundCard, 24000, [] (const std::vector<float>& chunk) { return peakOf (chunk) > 0.01f; }))
+        << "Play is heard";
     const auto playing = soundCard.listen (4 * 96000);
     ASSERT_EQ (playing.size(), 4u * 96000u);
     EXPECT_GT (peakOf (playing), 0.01f);
     EXPECT_LT (peakOf (playing), 2.0f) << "finite, at a sane level";
 
     ASSERT_TRUE (quobble::test::clickAt (window.x + kPlayX, window.y + kPlayY));
-    bool silent = false;
-    for (int second = 0; second < 10 && ! silent; ++second)
-        silent = peakOf (soundCard.listen (96000)) == 0.0f;
-    EXPECT_TRUE (silent) << "Stop falls silent";
+    // A whole second of silence: longer than any sub-step, so the repeats have ended.
+    ASSERT_TRUE (listenFor (soundCard, 96000,
+                            [] (const std::vector<float>& chunk)
+                            { return chunk.size() == 96000 && peakOf (chunk) == 0.0f; }))
+        << "Stop falls silent";
+    const auto after = soundCard.listen (4 * 96000);
+    ASSERT_EQ (after.size(), 4u * 96000u);
+    EXPECT_EQ (peakOf (after), 0.0f) << "and stays silent";
     EXPECT_TRUE (app.process.isRunning());
 }
 #endif
