@@ -236,7 +236,7 @@ TEST (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
     EXPECT_LT (peakOf (playing), 2.0f) << "finite, at a sane level";
 
     ASSERT_TRUE (quobble::test::clickAt (window.x + kPlayX, window.y + kPlayY));
-    // A whole second of silence: longer than any sub-step, so the repeats have ended.
+    // A whole second of silence, longer than a sub-step at the defaults: the repeats have ended.
     ASSERT_TRUE (listenFor (soundCard, 96000,
                             [] (const std::vector<float>& chunk)
                             { return chunk.size() == 96000 && peakOf (chunk) == 0.0f; }))
