@@ -137,17 +137,37 @@ float peakOf (const std::vector<float>& samples)
         peak = std::isfinite (sample) ? std::max (peak, std::abs (sample)) : INFINITY;
     return peak;
 }
+
+// Waits for the app's window to stand at its size, the bar over the editor.
+bool waitForTheWindow (ScreenArea& window)
+{
+    return waitFor (
+        [&]
+        {
+            window = quobble::test::findTopLevelWindow ("Quobble v2");
+            return window.width == kEditorWidth && window.height == kBarHeight + kEditorHeight;
+        },
+        20000);
+}
+
+// Tests that start the real app on the display and drive it as a person would.
+class StandaloneApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay() || ! quobble::test::canDriveThePointer())
+            GTEST_SKIP() << "needs a display with the XTEST extension (scripts/test provides one with Xvfb)";
+        if (quobble::test::findTopLevelWindow ("Quobble v2").width > 0)
+            GTEST_SKIP() << "another Quobble v2 window is open on this display";
+    }
+};
 } // namespace
 
 // The Standalone app on a display with no audio device, driven through real input: the file named
 // on its command line loads, Play starts the activity display moving, and Export writes the loop.
-TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
+TEST_F (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
 {
-    if (! hasDisplay() || ! quobble::test::canDriveThePointer())
-        GTEST_SKIP() << "needs a display with the XTEST extension (scripts/test provides one with Xvfb)";
-    if (quobble::test::findTopLevelWindow ("Quobble v2").width > 0)
-        GTEST_SKIP() << "another Quobble v2 window is open on this display";
-
     const TemporaryHome home;
     const auto loop = home.getFolder().getChildFile ("Drum Loop.wav");
     writeLoop (loop, 72000);
@@ -157,13 +177,7 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
     ASSERT_TRUE (app.started);
 
     ScreenArea window;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            window = quobble::test::findTopLevelWindow ("Quobble v2");
-            return window.width == kEditorWidth && window.height == kBarHeight + kEditorHeight;
-        },
-        20000))
+    ASSERT_TRUE (waitForTheWindow (window))
         << "the window opens at the size of the bar over the editor, not " << window.width << " x " << window.height;
 
     EXPECT_TRUE (waitFor ([&] { return settings.loadFileAsString().contains (loop.getFullPathName()); }, 10000))
@@ -201,13 +215,8 @@ TEST (StandaloneApp, PlaysALoopWithoutAnAudioDeviceAndExportsIt)
 
 // With a sound card, a new user's first Play is heard: silence while stopped, the built-in pattern
 // through the effect once Play is pressed, silence again soon after Stop.
-TEST (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
+TEST_F (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
 {
-    if (! hasDisplay() || ! quobble::test::canDriveThePointer())
-        GTEST_SKIP() << "needs a display with the XTEST extension (scripts/test provides one with Xvfb)";
-    if (quobble::test::findTopLevelWindow ("Quobble v2").width > 0)
-        GTEST_SKIP() << "another Quobble v2 window is open on this display";
-
     const TemporaryHome home;
     FifoSoundCard soundCard (home.getFolder());
     ASSERT_TRUE (soundCard.isReady());
@@ -215,13 +224,7 @@ TEST (StandaloneApp, PlaysThroughTheSoundCardAndFallsSilentOnStop)
     ASSERT_TRUE (app.started);
 
     ScreenArea window;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            window = quobble::test::findTopLevelWindow ("Quobble v2");
-            return window.width == kEditorWidth && window.height == kBarHeight + kEditorHeight;
-        },
-        20000));
+    ASSERT_TRUE (waitForTheWindow (window));
     const auto stopped = soundCard.listen (48000);
     ASSERT_EQ (stopped.size(), 48000u) << "the app plays to the default sound card";
     EXPECT_EQ (peakOf (stopped), 0.0f) << "silence while stopped";
