@@ -12,12 +12,14 @@ void BarPhase::fill (float* phases, int numSamples, float tempo)
 {
     const auto wholeNotesPerSecond = tempo * (1.0f / kWholeNoteSecondsAtOneBpm);
 
-    if (pendingBarPosition >= 0.0)
+    if (pending)
     {
-        const auto seconds = std::fmod (pendingBarPosition * (double) inverseSampleRate,
-                                        1.0 / (double) wholeNotesPerSecond);
+        const auto wholeNote = 1.0 / (double) wholeNotesPerSecond;
+        auto seconds = std::fmod (pendingBarPosition * (double) inverseSampleRate, wholeNote);
+        if (seconds < 0.0)
+            seconds += wholeNote;
         barPhase = (float) (seconds * (double) wholeNotesPerSecond);
-        pendingBarPosition = -1.0;
+        pending = false;
     }
 
     const auto increment = inverseSampleRate * wholeNotesPerSecond;

@@ -9,16 +9,22 @@ class BarPhase
 public:
     void prepare (float sampleRate);
 
-    // A host position in samples to restart from at the next fill().
-    void setPendingPosition (double samplePosition) { pendingBarPosition = samplePosition; }
+    // A host position in samples (negative before the song's start) to restart from at the next
+    // fill().
+    void setPendingPosition (double samplePosition)
+    {
+        pendingBarPosition = samplePosition;
+        pending = true;
+    }
 
     void fill (float* phases, int numSamples, float tempo);
 
-    double getPendingPosition() const { return pendingBarPosition; }
+    bool isPending() const { return pending; }
 
 private:
     float inverseSampleRate = 0.0f;
     float barPhase = 0.0f;
-    double pendingBarPosition = -1.0; // below 0: none pending
+    double pendingBarPosition = 0.0;
+    bool pending = false;
 };
 } // namespace vandrell

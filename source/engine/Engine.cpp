@@ -29,17 +29,20 @@ float displayTempo (double tempo) { return std::max (1.0f, (float) tempo); }
 // At 0 % nothing fires, not even on a draw of exactly 0.
 bool fires (float draw, float probability) { return draw <= probability && probability > 0.0f; }
 
-// Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty. Lengths
-// beyond the int range saturate; the voice cuts them to its 64 seconds anyway.
+// A length in whole samples. Lengths beyond the int range saturate; the voice cuts them to its
+// 64 seconds anyway.
+std::int32_t wholeSamples (float samples)
+{
+    constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
+    return samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength;
+}
+
+// Starts `voice` on a slice of `segmentSeconds` / `count` unless the slice is empty.
 void startSlice (Repeater& voice, float segmentSeconds, int count, const ReplayShape& shape)
 {
     const auto slice = segmentSeconds / (float) count;
     if (slice > 0.0f && count > 0)
-    {
-        const auto samples = slice * voice.getSampleRate();
-        constexpr auto largestLength = 2147483520.0f; // the largest float below 2^31
-        voice.start (samples < largestLength ? (std::int32_t) samples : (std::int32_t) largestLength, count, shape);
-    }
+        voice.start (wholeSamples (slice * voice.getSampleRate()), count, shape);
 }
 
 // The next sample after `start` where a sub-step begins, or `numSamples`. Sub-steps last
@@ -107,12 +110,13 @@ void Engine::process (const AudioChannels& audio, const EngineParameters& values
     if (const auto newSeed = seed.load (std::memory_order_relaxed); newSeed != random.getSeed())
         random.setSeed (newSeed);
 
-    // The host position belongs to the block's first sample: the clock is resynchronised once
-    // and then runs on through every piece of the block.
-    // The clock finds its place in the song with this block's pair length, not the last one's.
+    // The host position belongs to the block's first sample: the clock is placed once and then
+    // runs on through every piece of the block. It finds its place in the song with this block's
+    // pair length, not the last one's.
+    const auto previousPairLength = stepClock.getPairLength();
     stepClock.setBlockTiming (display.tempo.load (std::memory_order_relaxed),
                               (float) values.rateNumerator / (float) values.rateDenominator, values.swing);
-    handleTransport (placed, audio.numSamples);
+    handleTransport (placed, audio.numSamples, stepClock.getPairLength() != previousPairLength);
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
     for (int start = 0; start < audio.numSamples; start += work.size)
@@ -130,7 +134,7 @@ HostPosition Engine::placeTransport (const std::optional<HostPosition>& reported
     // LV2 hosts send the transport only when it changes (and JUCE's wrapper then reports nothing
     // for the blocks between): a song that was playing plays on at the tempo it had.
     HostPosition position;
-    if (wasPlaying && drawsFollowSong)
+    if (wasPlaying)
     {
         position.tempo = (double) display.tempo.load (std::memory_order_relaxed);
         position.playing = true;
@@ -141,44 +145,67 @@ HostPosition Engine::placeTransport (const std::optional<HostPosition>& reported
     return position;
 }
 
-void Engine::handleTransport (const HostPosition& position, int numSamples)
+void Engine::startTake()
+{
+    // What played and glided while the transport stood must not colour the take: a take sounds
+    // the same whatever came before it.
+    for (auto* voice : voices())
+        voice->clear();
+    panTarget = 0.0f;
+    for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
+        smoother->jumpToNextInput();
+    scatterSmoother.jumpToNextInput();
+    mixSmoother.jumpToNextInput();
+    toneFilter.reset();
+}
+
+void Engine::handleTransport (const HostPosition& position, int numSamples, bool pairLengthChanged)
 {
     if (! position.playing)
     {
         // The clock runs on freely and the voices finish what they play.
         wasPlaying = false;
-        drawsFollowSong = false;
         return;
     }
 
     const auto starting = ! wasPlaying;
     if (starting)
-    {
-        // What played and glided while the transport stood must not colour the take.
-        for (auto* voice : voices())
-            voice->stop();
-        panTarget = 0.0f;
-        for (auto* smoother : { &panSmoother, &gateLeftSmoother, &gateRightSmoother })
-            smoother->jumpToNextInput();
-    }
+        startTake();
     wasPlaying = true;
 
-    // Hosts that count in ticks report positions rounded to a fraction of a beat, and some report
-    // one only now and then. While the host stays that close to the quarter notes counted since
-    // it last placed the song, or gives none, the count goes on; a real move places it anew.
-    constexpr double tolerance = 1.0 / 480.0;
-    const auto onCourse = ! starting && drawsFollowSong
-                          && (! position.hasMusicalPosition
-                              || std::abs (position.quarterNotes - countedQuarterNotes) <= tolerance);
-    drawsFollowSong = onCourse || position.hasMusicalPosition;
-    const auto quarterNotes = onCourse ? countedQuarterNotes : position.quarterNotes;
-
-    const auto samplePosition = StepClock::hostSamplePosition (quarterNotes, position.tempo, stepClock.getSampleRate());
-    stepClock.resynchronise (samplePosition);
-    barPhase.setPendingPosition (samplePosition);
-
     const auto tempo = position.tempo > 0.0 ? position.tempo : 1.0;
-    countedQuarterNotes = quarterNotes + (double) numSamples * tempo / (60.0 * (double) stepClock.getSampleRate());
+    const auto sampleRate = (double) stepClock.getSampleRate();
+    const auto toSamples = [&] (double quarterNotes)
+    { return StepClock::hostSamplePosition (quarterNotes, tempo, stepClock.getSampleRate()); };
+
+    // Hosts that count in ticks report positions rounded to a fraction of a beat, and some report
+    // one only now and then: while the host stays that close to the quarter notes counted since
+    // it last placed the song, or gives none, the count goes on. A host without any musical
+    // position counts from the transport's start.
+    constexpr double tolerance = 1.0 / 480.0;
+    const auto reported = position.hasMusicalPosition ? position.quarterNotes : (starting ? 0.0 : countedQuarterNotes);
+    const auto jumped = starting || std::abs (reported - countedQuarterNotes) > tolerance;
+    auto quarterNotes = countedQuarterNotes;
+    if (jumped)
+    {
+        quarterNotes = reported;
+        stepClock.resynchronise (toSamples (quarterNotes));
+    }
+    else if (tempo != countedTempo)
+    {
+        // Under tempo automation the grid follows the host's own positions.
+        quarterNotes = reported;
+        stepClock.follow (toSamples (quarterNotes));
+    }
+    else if (pairLengthChanged)
+    {
+        // A new rate lays a new grid over the song.
+        stepClock.resynchronise (toSamples (quarterNotes));
+    }
+
+    barPhase.setPendingPosition (toSamples (quarterNotes));
+    countedQuarterNotes = quarterNotes + (double) numSamples * tempo / (60.0 * sampleRate);
+    countedTempo = tempo;
 }
 
 void Engine::processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values)
@@ -199,7 +226,7 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
 
     stepClock.run (work.subStepBuffer.get(), work.triggerBuffer.get(), numSamples);
 
-    runVoices (numSamples, values, tempo, ratio, stereoOut);
+    runVoices (startSample, numSamples, values, tempo, ratio, stereoOut);
     toneFilter.process (work.wetLeft.get(), stereoOut ? work.wetRight.get() : nullptr, numSamples, values.tone);
 
     if (stereoOut)
@@ -219,7 +246,8 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
     if (stereoOut)
         std::copy_n (work.outputRight.get(), n, audio.channels[1] + startSample);
 }
-void Engine::runVoices (int numSamples, const EngineParameters& values, float tempo, float ratio, bool stereoOut)
+void Engine::runVoices (int firstSample, int numSamples, const EngineParameters& values, float tempo, float ratio,
+                        bool stereoOut)
 {
     const RepeatCount repeatCount (values.divisions);
     const auto pairSeconds = (kWholeNoteSecondsAtOneBpm / tempo) * (2.0f * ratio);
@@ -233,8 +261,8 @@ void Engine::runVoices (int numSamples, const EngineParameters& values, float te
     {
         const auto subStep = subSteps[start];
         if (triggers[start] != 0)
-            work.panBuffer[(size_t) start] = decideTriggers (subStep, triggers[start], pairSeconds, repeatCount,
-                                                             values);
+            work.panBuffer[(size_t) start] = decideTriggers (subStep, triggers[start], firstSample + start, pairSeconds,
+                                                             repeatCount, values);
 
         const auto end = nextSubStepStart (triggers, start, numSamples);
 
@@ -260,17 +288,22 @@ void Engine::runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subSte
     std::fill_n (gate + start + busy, n - busy, 1.0f);
 }
 
-float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds,
+float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, int sampleInBlock, float pairSeconds,
                               const RepeatCount& repeatCount, const EngineParameters& values)
 {
     SubStepDecision decision;
-    if (drawsFollowSong)
+    decision.sample = sampleInBlock;
+    decision.followsSong = wasPlaying;
+    if (wasPlaying)
         decision.songIndex = stepClock.songIndexOf (trigger, subStep);
-    const auto& draws = drawsFollowSong ? random.atSongIndex (decision.songIndex) : random.next();
+    const auto& draws = wasPlaying ? random.atSongIndex (decision.songIndex) : random.next();
 
     const auto segmentSeconds = subStep == 0 ? pairSeconds * values.swing : pairSeconds * (1.0f - values.swing);
     auto& left = subStep == 0 ? voiceLeftA : voiceLeftB;
     auto& right = subStep == 0 ? voiceRightA : voiceRightB;
+    // A held slice ends with its sub-step, also where a new grid made the sub-step shorter.
+    (subStep == 0 ? voiceLeftB : voiceLeftA).fadeOutHeld();
+    (subStep == 0 ? voiceRightB : voiceRightA).fadeOutHeld();
 
     // Hold fires every sub-step, whatever the probability.
     decision.firesLeft = values.hold || fires (draws.fireLeft, values.probability);
@@ -315,10 +348,12 @@ int Engine::startVoice (Repeater& voice, float segmentSeconds, int drawnCount, c
 {
     if (hold && voice.getHeldLength() > 0)
     {
-        // As many whole plays of the held slice as fit the sub-step; one when none fits.
-        const auto fitting = segmentSeconds * voice.getSampleRate() / (float) voice.getHeldLength();
+        // As many whole plays of the held slice as fit the sub-step; one when none fits, cut with a
+        // fade at the sub-step's end so that the next start never breaks into a waveform.
+        const auto segment = segmentSeconds * voice.getSampleRate();
+        const auto fitting = segment / (float) voice.getHeldLength();
         const auto plays = fitting >= 2.0f ? (int) std::min (fitting, 1.0e6f) : 1;
-        held = voice.replayHeld (plays, shape);
+        held = voice.replayHeld (plays, shape, std::max (wholeSamples (segment), std::int32_t { 1 }));
         return plays;
     }
 

@@ -35,7 +35,9 @@ struct HostPosition
 // What one sub-step decided.
 struct SubStepDecision
 {
-    std::int64_t songIndex = -1; // two per pair from the song's start; -1 without a musical position
+    bool followsSong = false; // the host plays: the sub-step has a place in the song
+    std::int64_t songIndex = 0; // that place, two per pair from the song's start (negative before it)
+    int sample = 0; // where in its block the sub-step started
     bool firesLeft = false; // both channels when linked
     bool firesRight = false; // in stereo mode
     int countLeft = 0; // repeats of a channel that fired
@@ -108,14 +110,16 @@ public:
 
 private:
     HostPosition placeTransport (const std::optional<HostPosition>& reported);
-    void handleTransport (const HostPosition& position, int numSamples);
+    void startTake();
+    void handleTransport (const HostPosition& position, int numSamples, bool pairLengthChanged);
     void processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values);
-    void runVoices (int numSamples, const EngineParameters& values, float tempo, float ratio, bool stereoOut);
+    void runVoices (int firstSample, int numSamples, const EngineParameters& values, float tempo, float ratio,
+                    bool stereoOut);
     static void runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
                             float* gate, int start, int end);
     // Decides and starts the voices of a sub-step that begins; returns its scatter position.
-    float decideTriggers (std::int32_t subStep, std::int32_t trigger, float pairSeconds, const RepeatCount& repeatCount,
-                          const EngineParameters& values);
+    float decideTriggers (std::int32_t subStep, std::int32_t trigger, int sampleInBlock, float pairSeconds,
+                          const RepeatCount& repeatCount, const EngineParameters& values);
     // Starts one channel's voice for a sub-step of `segmentSeconds` that fires; returns its plays.
     static int startVoice (Repeater& voice, float segmentSeconds, int drawnCount, const ReplayShape& shape, bool hold,
                            bool& held);
@@ -136,14 +140,15 @@ private:
     Repeater voiceLeftA, voiceRightA, voiceLeftB, voiceRightB;
     std::atomic<std::uint64_t> seed;
     RandomSource random;
-    // The host plays and gives a musical position: draws follow the place in the song.
-    bool drawsFollowSong = false;
-    // Where the song will be at the next block, counted on from the host's last placing of it.
+    // Where the song will be at the next block, counted on from the host's last placing of it, and
+    // the tempo it was counted at.
     double countedQuarterNotes = 0.0;
+    double countedTempo = 0.0;
     std::array<SubStepDecision, kDecisionHistory> recentDecisions {};
     std::uint64_t decisionCount = 0;
     StepClock stepClock;
     BarPhase barPhase;
+    // The host plays: the draws follow the place in the song.
     bool wasPlaying = false;
 };
 } // namespace vandrell

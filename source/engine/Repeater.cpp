@@ -20,6 +20,7 @@ void Repeater::prepare (float newSampleRate)
     fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;
 
     length = repeats = repeatCount = heldLength = 0;
+    tail.remaining = 0;
     writeIndex = 0;
     readIndex = 0;
     active = recording = false;
@@ -28,6 +29,7 @@ void Repeater::prepare (float newSampleRate)
 void Repeater::clear()
 {
     active = recording = false;
+    tail.remaining = 0;
     heldLength = 0;
     writeIndex = 0;
     readIndex = 0;
@@ -44,15 +46,20 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats, con
     // The capture overwrites the slice held until now.
     heldLength = 0;
     shape = newShape;
-    shaped = false;
+    shaped = cut = replayingHeld = false;
 }
 
-bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape)
+bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape, std::int32_t longest)
 {
-    if (heldLength == 0 || newRepeats <= 0)
+    if (heldLength == 0 || newRepeats <= 0 || longest <= 0)
         return false;
 
-    length = heldLength;
+    if (active && ! recording)
+        beginTail();
+
+    length = std::min (heldLength, longest);
+    cut = length < heldLength;
+    replayingHeld = true;
     repeats = newRepeats;
     repeatCount = 0;
     readIndex = 0;
@@ -63,13 +70,32 @@ bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape)
     return true;
 }
 
+void Repeater::beginTail()
+{
+    tail.frame = readIndex;
+    tail.length = length;
+    tail.remaining = tail.fadeLength = std::max (std::min (fadeOutLength, length - readIndex), std::int32_t { 1 });
+    tail.speed = shaped ? playSpeed : 1.0;
+    tail.reversed = shaped && playReversed;
+    tail.gain = shaped ? playGain : 1.0f;
+    tail.firstFaded = shaped && (playSpeed < 1.0 || cut) ? length - fadeOutLength + 1 : length;
+}
+
+void Repeater::fadeOutHeld()
+{
+    if (! active || recording || ! replayingHeld)
+        return;
+    beginTail();
+    active = false;
+}
+
 void Repeater::beginPlay()
 {
     const auto k = (float) repeatCount;
     playGain = std::pow (1.0f - shape.decay, k);
     playSpeed = std::exp2 ((double) k * (double) shape.pitch / 12.0);
     playReversed = shape.reverse && repeatCount > 0;
-    shaped = playGain != 1.0f || playSpeed != 1.0 || playReversed;
+    shaped = playGain != 1.0f || playSpeed != 1.0 || playReversed || cut;
 }
 
 std::int32_t Repeater::framesBefore (std::int32_t limit) const
@@ -83,6 +109,37 @@ std::int32_t Repeater::framesBefore (std::int32_t limit) const
     return frames;
 }
 
-void Repeater::stop() { active = recording = false; }
+void Repeater::stop()
+{
+    active = recording = false;
+    tail.remaining = 0;
+}
+
+float Repeater::playedSample (const Tail& play, std::int32_t frame) const
+{
+    const auto last = play.length - 1;
+    const auto x = (double) frame * play.speed;
+    if (frame >= play.length || x > (double) last)
+        return 0.0f;
+    const auto i = (std::int32_t) x;
+    const auto at = [&] (std::int32_t k) { return buffer.data()[play.reversed ? last - k : k]; };
+    const auto a = at (i);
+    auto sample = a + (at (std::min (i + 1, last)) - a) * (float) (x - (double) i);
+    if (frame >= play.firstFaded)
+        sample *= fadeOutStep * (float) (play.length - frame);
+    return sample * play.gain;
+}
+
+void Repeater::addTail (float* output, int numFrames)
+{
+    const auto n = std::min (numFrames, tail.remaining);
+    for (int j = 0; j < n; ++j)
+    {
+        const auto fade = (float) (tail.remaining - j) / (float) (tail.fadeLength + 1);
+        output[j] += playedSample (tail, tail.frame + j) * fade;
+    }
+    tail.frame += n;
+    tail.remaining -= n;
+}
 
 } // namespace vandrell

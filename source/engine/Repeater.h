@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace vandrell
 {
@@ -36,11 +37,17 @@ public:
     void start (std::int32_t requestedLength, std::int32_t newRepeats, const ReplayShape& shape = {});
     void stop();
 
-    // Plays the slice captured last `newRepeats` times again, capturing nothing. False, and no
-    // change, while the voice holds no whole slice: before its first capture ends, after one was
-    // cut short, and after clear().
-    bool replayHeld (std::int32_t newRepeats, const ReplayShape& shape = {});
+    // Plays the slice captured last `newRepeats` times again, capturing nothing; a slice longer
+    // than `longest` samples plays only that far, and fades out before it as a capture's end does.
+    // A play still sounding fades out over the first frames of the new one.
+    // False, and no change, while the voice holds no whole slice: before its first capture ends,
+    // after one was cut short, and after clear().
+    bool replayHeld (std::int32_t newRepeats, const ReplayShape& shape = {},
+                     std::int32_t longest = std::numeric_limits<std::int32_t>::max());
     std::int32_t getHeldLength() const { return heldLength; }
+
+    // Ends a replay of the held slice that outlasts its sub-step, fading it out over a moment.
+    void fadeOutHeld();
 
     // Runs `numFrames` frames: writes the output into `output`, or adds it to what is there.
     // Returns how many leading frames left the voice active; once idle it stays idle.
@@ -55,6 +62,26 @@ public:
     static constexpr std::int32_t kPrefaultedSamples = 4096;
 
 private:
+    // A play broken off by a held replay that starts anew: it sounds on for a moment, fading out.
+    struct Tail
+    {
+        std::int32_t frame = 0; // of the play broken off
+        std::int32_t remaining = 0;
+        std::int32_t fadeLength = 1;
+        std::int32_t length = 0;
+        std::int32_t firstFaded = 0;
+        double speed = 1.0;
+        bool reversed = false;
+        float gain = 1.0f;
+    };
+
+    int processPlay (const float* input, float* output, int numFrames, bool addToOutput);
+    // Lets the play now sounding go on as the tail, from where it is.
+    void beginTail();
+    void addTail (float* output, int numFrames);
+    // The sample a play of that shape sounds at `frame`.
+    float playedSample (const Tail& play, std::int32_t frame) const;
+
     // Capture and first play, then the plays that follow, each up to the end of the slice.
     template <bool addToOutput>
     void record (const float* input, float* output, std::int32_t numFrames);
@@ -83,7 +110,12 @@ private:
     // The slice a whole capture left, which replayHeld() plays; 0 while there is none.
     std::int32_t heldLength = 0;
     ReplayShape shape;
-    // The current play's gain, speed and direction, and whether any differs from the capture's.
+    // The play replays the held slice; it may be cut shorter than it was captured, with a fade of
+    // its own before the cut.
+    bool replayingHeld = false;
+    bool cut = false;
+    // The current play's gain, speed and direction, and whether any of them or a cut differs from
+    // the capture's.
     bool shaped = false;
     float playGain = 1.0f;
     double playSpeed = 1.0;
@@ -92,10 +124,19 @@ private:
     std::int32_t fadeOutLength = 240;
     float fadeInStep = 1.0f / 240.0f;
     float fadeOutStep = 1.0f / 240.0f;
+    Tail tail;
 };
 
 // Inline: the processor calls it for every stretch between sub-step starts.
 inline int Repeater::process (const float* input, float* output, int numFrames, bool addToOutput)
+{
+    const auto activeFrames = processPlay (input, output, numFrames, addToOutput);
+    if (tail.remaining > 0)
+        addTail (output, numFrames);
+    return activeFrames;
+}
+
+inline int Repeater::processPlay (const float* input, float* output, int numFrames, bool addToOutput)
 {
     if (! active)
     {
@@ -207,16 +248,21 @@ inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
         output[j] = addToOutput ? output[j] + sample : sample;
     };
 
+    // A slower play is cut by the next one, and a cut held slice by its end: they fade out as a
+    // capture does.
+    const auto firstFaded = playSpeed < 1.0 || cut ? length - fadeOutLength + 1 : length;
+    const auto fadeOut = [&] (std::int32_t frame) { return fadeOutStep * (float) (length - frame); };
     if (playSpeed == 1.0)
     {
-        for (std::int32_t j = 0; j < numFrames; ++j)
+        const auto unfaded = std::clamp (firstFaded - readIndex, 0, numFrames);
+        std::int32_t j = 0;
+        for (; j < unfaded; ++j)
             write (j, at (readIndex + j));
+        for (; j < numFrames; ++j)
+            write (j, at (readIndex + j) * fadeOut (readIndex + j));
         return;
     }
 
-    // A slower play is cut by the next one: it fades out as a capture does.
-    const auto firstFaded = playSpeed < 1.0 ? length - fadeOutLength + 1 : length;
-    const auto fadeOut = [&] (std::int32_t frame) { return fadeOutStep * (float) (length - frame); };
     // While a faster play is still short of the slice's last sample, each frame reads two
     // neighbours inside the slice.
     const auto inside = std::min (numFrames, framesBefore (last) - readIndex);

@@ -29,8 +29,9 @@ std::int32_t StepClock::step()
 {
     latchIfPending();
 
-    const std::int32_t subStep = counter >= firstLength ? 1 : 0;
+    const std::int32_t subStep = nextSubStep();
     currentSubStep = subStep;
+    lastSubStepIndex = 2 * pairNumber + subStep;
 
     counter += 1.0;
     if (counter >= (double) pairLength)
@@ -72,8 +73,9 @@ void StepClock::run (std::int32_t* subSteps, std::int32_t* triggers, int numSamp
         if (const auto stretch = clock.quietStretch (numSamples - i); stretch > 0)
         {
             // Nothing happens in the stretch but the count: the sub-step holds all through it.
-            const std::int32_t subStep = clock.counter >= clock.firstLength ? 1 : 0;
+            const std::int32_t subStep = clock.nextSubStep();
             clock.currentSubStep = subStep;
+            clock.lastSubStepIndex = 2 * clock.pairNumber + subStep;
             clock.counter += (double) stretch;
             std::fill_n (subSteps + i, stretch, subStep);
             triggers[i] = subStep != previous ? clock.triggerValue() : 0;
@@ -97,70 +99,83 @@ void StepClock::restart()
     counter = 0.0;
     currentSubStep = -1;
     pairNumber = 0;
+    lastSubStepIndex = kNoSubStep;
 }
 
-void StepClock::advance (std::int64_t samples)
+void StepClock::placeAt (double samplePosition)
 {
-    // Whole pairs, or the rest of one, at a time. Every count here is an integer plus a multiple
-    // of the float pair length's last place, well inside a double's precision, so the sums
-    // match the sample-by-sample ones exactly.
+    // The nearest whole sample: a position the host summed in floating point may fall a hair
+    // short of the sample it means, which must not move the grid by one sample.
+    const auto position = std::round (samplePosition);
     const auto pair = (double) pairLength;
-
-    while (samples > 0)
+    // Every value here is a whole number less a multiple of the float pair length, which a double
+    // holds exactly: the same values the clock reaches when it runs there sample by sample.
+    // Before the song's start (pre-roll) the grid runs on backwards from it.
+    auto rest = std::fmod (position, (double) cyclePeriod);
+    if (rest < 0.0)
+        rest += (double) cyclePeriod;
+    // The whole cycles before the position, exactly those that fmod took away; beyond 2^52 of
+    // them a song has no places left to tell apart.
+    const auto cycles = std::round ((position - rest) / (double) cyclePeriod);
+    pairNumber = 2 * (std::int64_t) std::fmod (cycles, 0x1p52);
+    counter = rest;
+    if (counter >= pair)
     {
-        latchIfPending();
-
-        const auto untilPairEnd = std::ceil (pair - counter);
-        const auto pairRemaining = untilPairEnd >= 1.0 ? (std::int64_t) untilPairEnd : std::int64_t { 1 };
-        const auto taken = std::min (samples, pairRemaining);
-
-        currentSubStep = counter + (double) (taken - 1) >= firstLength ? 1 : 0;
-        counter += (double) taken;
-        samples -= taken;
-
-        if (taken == pairRemaining)
-        {
-            counter -= pair;
-            latchPending = true;
-            ++pairNumber;
-        }
+        counter -= pair;
+        ++pairNumber;
     }
+    // At a pair's first sample the latch is still to come, as it is for a clock that ran there.
+    firstLength = (double) (swing * pairLength);
+    latchPending = counter < 1.0;
+
+    // The sample before: in this pair, or the second sub-step of the pair before.
+    const auto previousCounter = counter - 1.0;
+    currentSubStep = previousCounter < 0.0 ? 1 : (previousCounter >= firstLength ? 1 : 0);
+    lastSubStepIndex = 2 * (pairNumber - (previousCounter < 0.0 ? 1 : 0)) + currentSubStep;
 }
 
 void StepClock::resynchronise (double samplePosition)
 {
     restart();
-
     if (cyclePeriod > 0.0f)
+        placeAt (samplePosition);
+}
+
+void StepClock::follow (double samplePosition)
+{
+    const auto started = lastSubStepIndex;
+    auto placed = *this;
+    placed.resynchronise (samplePosition);
+    if (started == kNoSubStep || placed.lastSubStepIndex == kNoSubStep)
     {
-        // The nearest whole sample: a position the host summed in floating point may fall a
-        // hair short of the sample it means, which must not move the grid by one sample.
-        const auto position = std::round (samplePosition);
-        const auto rest = std::fmod (position, (double) cyclePeriod);
-        // The whole cycles before the position, exactly those that fmod took away; beyond 2^52 of
-        // them a song has no places left to tell apart.
-        const auto cycles = std::round ((position - rest) / (double) cyclePeriod);
-        pairNumber = 2 * (std::int64_t) std::fmod (cycles, 0x1p52);
-        const auto intoCycle = (std::int64_t) rest;
-        if (intoCycle > 0)
-            advance (intoCycle);
+        *this = placed;
+        return;
     }
+
+    auto here = 2 * placed.pairNumber + placed.nextSubStep();
+    if (here < started)
+    {
+        // The host lags a little behind the start of the sub-step already playing: the clock
+        // waits at that start instead of beginning the sub-step again.
+        const auto startOfStarted = (double) (started / 2) * (double) placed.pairLength
+                                    + (started % 2 == 1 ? placed.firstLength : 0.0);
+        placed.resynchronise (std::ceil (startOfStarted));
+        here = 2 * placed.pairNumber + placed.nextSubStep();
+        if (here != started)
+            return;
+    }
+
+    *this = placed;
+    // The sub-step at the first sample starts there unless it is the one already playing.
+    currentSubStep = here == started ? nextSubStep() : -1;
+    lastSubStepIndex = here == started ? started : here - 1;
 }
 
 double StepClock::hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate)
 {
     const auto tempo = hostTempo > 0.0 ? hostTempo : 1.0;
     const auto wholeNote = (double) sampleRate * (double) kWholeNoteSecondsAtOneBpm / tempo;
-
-    auto position = quarterNotes * 0.25 * wholeNote;
-    if (position < 0.0)
-    {
-        // One step instead of a whole note at a time: far negative positions must not stall.
-        position = std::fmod (position, wholeNote);
-        if (position < 0.0)
-            position += wholeNote;
-    }
-
+    const auto position = quarterNotes * 0.25 * wholeNote;
     return std::isfinite (position) ? position : 0.0;
 }
 } // namespace vandrell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace vandrell
 {
@@ -29,19 +30,22 @@ public:
     // One sample of the clock; returns its sub-step.
     std::int32_t step();
 
-    // Restarts at the beginning of a pair, then moves on to the sample position's place in the
-    // cycle of two pairs, using the timing of the last block, and counts the pairs from the song's
-    // start up to it.
+    // Places the clock where the song is at the sample position, with this block's timing, as if
+    // it had run from the song's start: the pairs are counted from there, and the phase keeps its
+    // fraction of a sample. A sub-step starts at the first sample only if it begins there.
     void resynchronise (double samplePosition);
+
+    // Places the clock as resynchronise() does while the song plays on (the tempo moved), so that
+    // every sub-step still starts exactly once: one the clock had not reached yet starts at the
+    // first sample, and a sub-step already started is not started again: where the new place lies
+    // a little before the start of the sub-step already playing, the clock waits at that start.
+    void follow (double samplePosition);
 
     void restart();
 
-    // Does what `samples` calls of step() would do, in time independent of `samples`.
-    void advance (std::int64_t samples);
-
-    // The host's musical position in samples at the given tempo, wrapped forward by whole notes
-    // when negative. A tempo of zero or below counts as 1 beat per minute; a position that cannot
-    // be represented counts as 0.
+    // The host's musical position in samples at the given tempo, negative before the song's start.
+    // A tempo of zero or below counts as 1 beat per minute; a position that cannot be represented
+    // counts as 0.
     static double hostSamplePosition (double quarterNotes, double hostTempo, float sampleRate);
 
     float getSampleRate() const { return sampleRate; }
@@ -56,6 +60,10 @@ public:
 
 private:
     void latchIfPending();
+    // The state at the nearest whole sample to `samplePosition`, with the sub-step of the sample
+    // before it as the current one.
+    void placeAt (double samplePosition);
+    std::int32_t nextSubStep() const { return counter >= firstLength ? 1 : 0; }
     std::int32_t triggerValue() const { return (std::int32_t) (pairNumber - runStartPair + 1); }
 
     // How many of the next samples, up to `limit`, only count on: no latch, no change of
@@ -72,5 +80,8 @@ private:
     float cyclePeriod = 0.0f;
     std::int64_t pairNumber = 0;
     std::int64_t runStartPair = 0;
+    // The place in the song (two per pair) of the last sample's sub-step; none after a restart.
+    static constexpr std::int64_t kNoSubStep = std::numeric_limits<std::int64_t>::min();
+    std::int64_t lastSubStepIndex = kNoSubStep;
 };
 } // namespace vandrell

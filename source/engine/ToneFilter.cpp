@@ -67,7 +67,7 @@ struct ChannelPair
 // steps; otherwise it stands at `blendFrom`.
 template <bool stereo, bool highPass, bool ramp>
 void run (float* left, float* right, int numSamples, double* states, const double (&a)[3], double blendFrom,
-          double blendStep)
+          double blendStep, int intoInterval)
 {
     const auto a1 = ChannelPair::both (a[0]), a2 = ChannelPair::both (a[1]), a3 = ChannelPair::both (a[2]);
     const auto damping = ChannelPair::both (butterworthDamping), two = ChannelPair::both (2.0);
@@ -75,7 +75,8 @@ void run (float* left, float* right, int numSamples, double* states, const doubl
     auto s1 = ChannelPair::load (states), s2 = ChannelPair::load (states + 2);
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto blend = ramp ? ChannelPair::both (blendFrom + blendStep * (double) (i + 1)) : settledBlend;
+        const auto blend = ramp ? ChannelPair::both (blendFrom + blendStep * (double) (intoInterval + i + 1))
+                                : settledBlend;
         const auto x = ChannelPair::of ((double) left[i], stereo ? (double) right[i] : 0.0);
         const auto v3 = x - s2;
         const auto v1 = a1 * s1 + a2 * v3;
@@ -91,13 +92,13 @@ void run (float* left, float* right, int numSamples, double* states, const doubl
 
 template <bool stereo, bool highPass>
 void runWithBlend (float* left, float* right, int numSamples, double* states, const double (&a)[3], double blendFrom,
-                   double blendStep)
+                   double blendStep, int intoInterval)
 {
     // A blend that stands is the same at every sample: blendFrom + 0 * (i + 1) is blendFrom.
     if (blendStep != 0.0)
-        run<stereo, highPass, true> (left, right, numSamples, states, a, blendFrom, blendStep);
+        run<stereo, highPass, true> (left, right, numSamples, states, a, blendFrom, blendStep, intoInterval);
     else
-        run<stereo, highPass, false> (left, right, numSamples, states, a, blendFrom, blendStep);
+        run<stereo, highPass, false> (left, right, numSamples, states, a, blendFrom, blendStep, intoInterval);
 }
 } // namespace
 
@@ -112,6 +113,8 @@ void ToneFilter::reset()
 {
     primed = false;
     running = false;
+    intervalRuns = false;
+    intoInterval = 0;
     current = target = 0.0f;
 }
 
@@ -138,13 +141,51 @@ ToneFilter::Coefficients ToneFilter::coefficientsFor (float tone) const
     return c;
 }
 
-void ToneFilter::glide (int numSamples)
+void ToneFilter::glide()
 {
-    // One step per update interval, as a per-sample glide of the same time would move.
-    const auto steps = (float) numSamples / (float) kUpdateInterval;
-    current += (target - current) * std::min (1.0f, glideCoefficient * steps);
+    current += (target - current) * std::min (1.0f, glideCoefficient);
     if (std::abs (target - current) < snapDistance)
         current = target;
+}
+
+void ToneFilter::beginInterval (float firstLeft, float firstRight)
+{
+    intervalRuns = isRunning();
+    if (! intervalRuns)
+    {
+        running = false;
+        return;
+    }
+
+    const auto wasRunning = running;
+    running = true;
+    // Once the setting stands where the coefficients were computed, they and the blend stand too.
+    intervalSettled = wasRunning && current == target && current == coefficientsSetting;
+    if (intervalSettled)
+    {
+        blendFrom = previousBlend;
+        blendStep = 0.0;
+        return;
+    }
+
+    const auto wasHighPass = coefficients.highPass;
+    coefficients = coefficientsFor (current);
+    coefficientsSetting = current;
+    const auto& c = coefficients;
+    // A filter that starts, from off or with a change of type at 0, starts settled on the present
+    // input: a high-pass from rest, a low-pass holding it.
+    if (! wasRunning || c.highPass != wasHighPass)
+    {
+        states[0] = states[1] = 0.0;
+        states[2] = c.highPass ? 0.0 : (double) firstLeft;
+        states[3] = c.highPass ? 0.0 : (double) firstRight;
+    }
+
+    // From the blend the last interval ended on; a new run starts from none.
+    blendFrom = wasRunning && c.highPass == wasHighPass ? previousBlend : 0.0;
+    blendStep = (c.blend - blendFrom) / (double) kUpdateInterval;
+    previousBlend = c.blend;
+    glide();
 }
 
 void ToneFilter::process (float* left, float* right, int numSamples, float tone)
@@ -156,47 +197,27 @@ void ToneFilter::process (float* left, float* right, int numSamples, float tone)
         current = target;
     }
 
-    for (int start = 0; start < numSamples && isRunning();)
+    // The coefficients follow the glide on a grid of kUpdateInterval samples that runs on from
+    // one block to the next, so that where the blocks begin changes nothing.
+    for (int start = 0; start < numSamples;)
     {
-        const auto wasRunning = running;
-        running = true;
-        // Once the setting stands where the coefficients were computed, they and the blend stand
-        // too: the rest of the block runs at once.
-        const auto settled = wasRunning && current == target && current == coefficientsSetting;
-        const auto n = settled ? numSamples - start : std::min (kUpdateInterval, numSamples - start);
-        auto blendFrom = previousBlend, blendStep = 0.0;
-        if (! settled)
+        if (intoInterval == 0)
+            beginInterval (left[start], right != nullptr ? right[start] : 0.0f);
+
+        // A filter that stands (settled, or off) stays so until the setting moves, which only a new
+        // block can do: the rest of the block runs at once.
+        const auto standing = current == target && (intervalSettled || ! intervalRuns);
+        const auto n = standing ? numSamples - start : std::min (kUpdateInterval - intoInterval, numSamples - start);
+        if (intervalRuns)
         {
-            const auto wasHighPass = coefficients.highPass;
-            coefficients = coefficientsFor (current);
-            coefficientsSetting = current;
-            const auto& c = coefficients;
-            // A filter that starts, from off or with a change of type at 0, starts settled on the
-            // present input: a high-pass from rest, a low-pass holding it.
-            if (! wasRunning || c.highPass != wasHighPass)
-            {
-                states[0] = states[1] = 0.0;
-                states[2] = c.highPass ? 0.0 : (double) left[start];
-                states[3] = c.highPass || right == nullptr ? 0.0 : (double) right[start];
-            }
-
-            // From the blend the last interval ended on; a new run starts from none.
-            blendFrom = wasRunning && c.highPass == wasHighPass ? previousBlend : 0.0;
-            blendStep = (c.blend - blendFrom) / (double) n;
-            previousBlend = c.blend;
+            const auto filter = right != nullptr
+                                    ? (coefficients.highPass ? runWithBlend<true, true> : runWithBlend<true, false>)
+                                    : (coefficients.highPass ? runWithBlend<false, true> : runWithBlend<false, false>);
+            filter (left + start, right == nullptr ? nullptr : right + start, n, states, coefficients.a, blendFrom,
+                    blendStep, intoInterval);
         }
-
-        const auto filter = right != nullptr
-                                ? (coefficients.highPass ? runWithBlend<true, true> : runWithBlend<true, false>)
-                                : (coefficients.highPass ? runWithBlend<false, true> : runWithBlend<false, false>);
-        filter (left + start, right == nullptr ? nullptr : right + start, n, states, coefficients.a, blendFrom,
-                blendStep);
-        if (! settled)
-            glide (n);
+        intoInterval = (intoInterval + n) % kUpdateInterval;
         start += n;
     }
-
-    if (! isRunning())
-        running = false;
 }
 } // namespace vandrell

@@ -39,7 +39,11 @@ private:
     };
 
     Coefficients coefficientsFor (float tone) const;
-    void glide (int numSamples);
+    // One update interval's step of the glide.
+    void glide();
+    // At each point of the update grid: whether the filter runs through the coming interval, its
+    // coefficients and blend ramp, and the glide's next step.
+    void beginInterval (float firstLeft, float firstRight);
 
     double sampleRate = 48000.0;
     float glideCoefficient = 0.0f;
@@ -50,6 +54,11 @@ private:
     Coefficients coefficients;
     float coefficientsSetting = 0.0f; // the setting the coefficients were computed for
     double previousBlend = 0.0;
+    // The coming interval's blend ramp, and where the grid stands in it.
+    double blendFrom = 0.0, blendStep = 0.0;
+    bool intervalRuns = false;
+    bool intervalSettled = false;
+    int intoInterval = 0;
     // The trapezoidal integrators' states: the first's left and right, then the second's.
     double states[4] = {};
 };

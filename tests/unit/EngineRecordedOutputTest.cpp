@@ -16,10 +16,15 @@ using Set = juce::AudioChannelSet;
 // every output sample and of the display state left behind. Any change of a single bit, a signed
 // zero included, changes it.
 //
-// Recorded from the engine whose random draws belong to the instance and follow the place in the
-// song (each case's seed is the instance's), whose clock finds its place with the block's own
-// pair length at the nearest whole sample, and whose transport start leaves nothing of what played
-// and glided while it stood. Recorded before that from the engine whose voices read
+// Recorded from the engine whose grid keeps the fraction of a sample where a pair is no whole
+// number of samples (before, a placing that dropped it could lose a sub-step's start at one block
+// size and not at another: "stereo, odd grid" and "mono to mono"), and whose transport start
+// also clears the glides of Scatter and Mix, the Tone filter and the held slices, so that a take
+// sounds the same whatever came before it (a fresh instance's first take no longer glides Scatter
+// and Mix from 0: the other cases). Recorded before that from the engine whose random draws belong
+// to the instance and follow the place in the song (each case's seed is the instance's), whose
+// clock finds its place with the block's own pair length at the nearest whole sample. Before that
+// from the engine whose voices read
 // the stored sample directly, where the earlier one ran a four-point interpolation at a fraction
 // of 0 over it.
 namespace
@@ -164,7 +169,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           1,
           0xcd3c52a67539da4aull },
         { "heavy", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy, Event::none, 2,
-          0x49eaa56fe69ee775ull },
+          0x0f86cdbba97dabc7ull },
         { "stereo, odd grid, partial firing",
           stereo,
           stereo,
@@ -185,7 +190,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_DryWetMix, 55.0f } },
           Event::none,
           3,
-          0x8e88587e842ae68aull },
+          0x4f041dfa06602fc9ull },
         { "fastest grid, sync",
           stereo,
           stereo,
@@ -198,7 +203,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_RateD, 32.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           4,
-          0xa1714de68f547c28ull },
+          0xab949663d3d031ccull },
         { "long slices, swing 25",
           stereo,
           stereo,
@@ -215,7 +220,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
             { &kParameter_Through, 1.0f } },
           Event::none,
           5,
-          0x77c8a79ea986dc94ull },
+          0x93cc74f2c7154441ull },
         { "mono to mono",
           mono,
           mono,
@@ -228,7 +233,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_Probability, 40.0f }, { &kParameter_Through, 1.0f }, { &kParameter_Stereo, 1.0f } },
           Event::none,
           6,
-          0xfefeae6dd9f5559bull },
+          0x1ad22b65c7edd74dull },
         { "mono to stereo",
           mono,
           stereo,
@@ -243,11 +248,11 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           7,
           0xf38f77ea54da6918ull },
         { "blocks longer than prepared", stereo, stereo, 48000.0, 256, 700, 3.0, Transport::playing, 120.0, heavy,
-          Event::none, 8, 0x26c567dc68fc5165ull },
+          Event::none, 8, 0x5e1cee547d91b89aull },
         { "reset halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::startStopAndJump, 120.0, heavy,
-          Event::resetHalfway, 9, 0xf525193f1596c807ull },
+          Event::resetHalfway, 9, 0x147786efeba1a35cull },
         { "prepared again halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy,
-          Event::preparedAgainHalfway, 10, 0xc43fdc4cd9ac7760ull },
+          Event::preparedAgainHalfway, 10, 0xb0829c6a32937ddeull },
     };
 
     for (const auto& c : cases)

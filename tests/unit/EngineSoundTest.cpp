@@ -198,3 +198,69 @@ TEST (EngineSound, ToneFiltersOnlyTheWetSignal)
                 ASSERT_EQ (buffer.getSample (ch, i), music (ch, harness.elapsed - blockSize + i)) << block;
     }
 }
+
+// A held slice longer than the sub-steps it now fills (the rate made shorter while holding) is
+// cut with a fade at each sub-step's end, never broken off mid-waveform when its voice starts
+// again: the output moves no faster than the sine it holds.
+TEST (EngineSound, AHeldSliceLongerThanItsSubStepIsCutWithAFade)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double frequency = 220.0;
+    const auto sine = [] (int, long long i)
+    { return 0.5f * (float) std::sin (2.0 * pi * frequency * (double) i / sampleRate); };
+    const auto largestStep = 0.5 * 2.0 * pi * frequency / sampleRate;
+
+    struct Change
+    {
+        const char* name;
+        int rateNumerator, rateDenominator;
+        float swing;
+        double tempo;
+    };
+    // Held at 3/16, 120 BPM: slices of 9000 samples, two to a sub-step.
+    const Change changes[] = {
+        { "rate", 1, 32, 0.5f, 120.0 },
+        { "tempo", 3, 16, 0.5f, 400.0 },
+        { "swing", 1, 16, 0.25f, 120.0 },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        EngineHarness harness (2, 2, sampleRate, 512);
+        harness.values.rateNumerator = 3;
+        harness.values.divisions = 2;
+        harness.values.sync = true;
+        harness.values.hold = true;
+        harness.engine.reset();
+        juce::AudioBuffer<float> buffer (2, 512);
+        long long done = 0;
+        double quarterNotes = 0.0;
+        const auto playFor = [&] (double seconds, double tempo, std::vector<float>* output)
+        {
+            for (const auto end = done + (long long) (seconds * sampleRate); done < end; done += 512)
+            {
+                harness.play (quarterNotes, tempo);
+                quarterNotes += 512.0 * tempo / (60.0 * sampleRate);
+                harness.process (buffer, sine);
+                if (output != nullptr)
+                    output->insert (output->end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+            }
+        };
+        playFor (1.0, 120.0, nullptr);
+
+        harness.values.rateNumerator = change.rateNumerator;
+        harness.values.rateDenominator = change.rateDenominator;
+        harness.values.swing = change.swing;
+        std::vector<float> output;
+        playFor (2.0, change.tempo, &output);
+
+        double largest = 0.0;
+        for (size_t i = 1; i < output.size(); ++i)
+            largest = std::max (largest, (double) std::abs (output[i] - output[i - 1]));
+        // A fade in and a fade out at once add at most 0.5 / 240 a sample each to the sine's own
+        // steps; a play broken off mid-waveform steps by up to the sine's amplitude.
+        EXPECT_LE (largest, largestStep + 2.0 * 0.5 / 240.0);
+        EXPECT_GT (*std::max_element (output.begin(), output.end()), 0.3f);
+    }
+}

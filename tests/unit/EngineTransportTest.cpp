@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST (EngineTransport, StartStopsTheVoicesAndWaitsForTheNextSubStepBoundary)
         { 0.25, 3000 }, // 1000 samples into sub-step 0
         { 1.5, 2000 }, // 2000 samples into sub-step 1
         { 7.9, 400 }, // near the end of a cycle
-        { -0.75, 3000 }, // pre-roll: three quarters before the start is 1000 into sub-step 1 of the cycle's second pair
+        { -0.75, 3000 }, // pre-roll: three quarters before the start is 1000 into sub-step 1 of the pair before it
     };
 
     for (const auto& c : cases)
@@ -102,25 +103,94 @@ TEST (EngineTransport, StoppingTheTransportLetsTheVoicesPlayOn)
     EXPECT_GT (buffer.getMagnitude (0, 0, blockSize), 0.5f);
 }
 
-TEST (EngineTransport, PlayingWithoutAPositionRestartsThePairAtEveryBlock)
+// A host that says it plays but gives no musical position: the grid counts on from the
+// transport's start, as it would from a host that counted the position from 0.
+TEST (EngineTransport, PlayingWithoutAPositionCountsOnFromTheStart)
 {
-    EngineHarness harness (2, 2, rate, blockSize);
-    configureQuarterSteps (harness);
-    harness.values.divisions = 2;
-    harness.values.sync = true; // always two repeats
-    harness.position = HostPosition { 120.0, 0.0, false, true };
-
-    juce::AudioBuffer<float> buffer (2, blockSize), first;
-    for (int block = 0; block < 6; ++block)
+    std::vector<float> outputs[2];
+    std::vector<SubStepDecision> decisions[2];
+    for (const auto givesPosition : { false, true })
     {
-        harness.process (buffer, constantOne);
-        EXPECT_EQ (buffer.getSample (0, 0), 0.0f) << "block " << block << " begins with a fresh capture";
-        if (block == 0)
-            first.makeCopyOf (buffer);
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ (buffer.getSample (0, i), first.getSample (0, i)) << "block " << block;
+        EngineHarness harness (2, 2, rate, blockSize);
+        configureQuarterSteps (harness);
+        harness.values.divisions = 2;
+        harness.values.sync = true; // always two repeats
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < 40; ++block)
+        {
+            harness.position = HostPosition { 120.0, block * blockSize / samplesPerQuarter, givesPosition, true };
+            const auto before = harness.engine.getDecisionCount();
+            harness.process (buffer, music);
+            for (auto d = before; d < harness.engine.getDecisionCount(); ++d)
+                decisions[givesPosition].push_back (harness.engine.getRecentDecisions()[d % Engine::kDecisionHistory]);
+            outputs[givesPosition].insert (outputs[givesPosition].end(), buffer.getReadPointer (0),
+                                           buffer.getReadPointer (0) + blockSize);
+        }
     }
-    EXPECT_GT (first.getSample (0, blockSize - 1), 0.5f);
+
+    // 40 blocks of 256 samples: the sub-steps starting at 0, 4000 and 8000 only.
+    ASSERT_EQ (decisions[0].size(), 3u);
+    for (size_t d = 0; d < 3; ++d)
+    {
+        EXPECT_EQ (decisions[0][d].songIndex, (std::int64_t) d);
+        EXPECT_EQ (decisions[0][d].songIndex, decisions[1][d].songIndex);
+    }
+    EXPECT_EQ (outputs[0], outputs[1]);
+}
+
+// A take does not depend on what played before it: an instance that ran stopped with other
+// settings and noise at its input renders, from the transport's start, what a fresh instance
+// renders, with Hold on, Tone set and the smoothed settings moved.
+TEST (EngineTransport, ATakeSoundsTheSameWhateverPlayedBeforeIt)
+{
+    // Set without a reset: nothing but the transport's start may clear what came before.
+    const auto takeValues = [] (EngineHarness& harness)
+    {
+        harness.values.rateDenominator = 16;
+        harness.values.hold = true;
+        harness.values.tone = -0.6f;
+        harness.values.scatter = 0.8f;
+        harness.values.mix = 0.7f;
+        harness.values.through = true;
+        harness.values.stereo = true;
+        harness.values.probability = 0.6f;
+    };
+    const auto playTake = [] (EngineHarness& harness)
+    {
+        std::vector<float> output;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < 60; ++block)
+        {
+            harness.play (8.0 + block * blockSize / samplesPerQuarter, 120.0);
+            harness.process (buffer, music);
+            for (int ch = 0; ch < 2; ++ch)
+                output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        return output;
+    };
+
+    EngineHarness fresh (2, 2, rate, blockSize, 3);
+    takeValues (fresh);
+    const auto expected = playTake (fresh);
+
+    EngineHarness used (2, 2, rate, blockSize, 3);
+    takeValues (used);
+    // Stopped first: holding noise, through a high-pass, with other scatter and mix.
+    used.values.tone = 0.9f;
+    used.values.scatter = 0.1f;
+    used.values.mix = 0.2f;
+    std::mt19937 generator (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 30; ++block)
+    {
+        used.stop (120.0);
+        used.process (buffer, [&] (int, long long) { return noise (generator); });
+    }
+    takeValues (used);
+    used.elapsed = 0; // the same input from the take's start
+
+    EXPECT_EQ (playTake (used), expected);
 }
 
 namespace

@@ -287,17 +287,16 @@ TEST (BarPhase, RunsThroughFourBeatsAndRestartsFromAPendingPosition)
         float tempo, expected;
     };
     const Case cases[] = {
-        { 72000.0, 120.0f, 0.75f },
-        { 96000.0 * 7 + 24000.0, 120.0f, 0.25f },
-        { 0.0, 90.0f, 0.0f },
-        { 48000.0, 60.0f, 0.25f },
+        { 72000.0, 120.0f, 0.75f },  { 96000.0 * 7 + 24000.0, 120.0f, 0.25f },
+        { 0.0, 90.0f, 0.0f },        { 48000.0, 60.0f, 0.25f },
+        { -24000.0, 120.0f, 0.75f }, // a quarter before the song's start
     };
     for (const auto& c : cases)
     {
         phase.setPendingPosition (c.position);
         phase.fill (phases.data(), 2, c.tempo);
         EXPECT_NEAR (phases[0], c.expected, 1.0e-5f) << c.position;
-        EXPECT_LT (phase.getPendingPosition(), 0.0);
+        EXPECT_FALSE (phase.isPending());
     }
 }
 

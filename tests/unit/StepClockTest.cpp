@@ -117,60 +117,52 @@ TEST (StepClock, PairsLongerThanTwoToTheTwentyFourSamplesEnd)
     EXPECT_EQ (runner.triggers, expected);
 }
 
-TEST (StepClock, ClosedFormAdvanceMatchesSteppingSampleBySample)
+// Placed at a sample, the clock is where running from the song's start would have brought it,
+// exactly: the same count with its fraction of a sample, the same pair, the same sub-step for the
+// sample before, and so the same starts from there on.
+TEST (StepClock, PlacingAtASampleEqualsRunningThereFromTheSongsStart)
 {
     struct Case
     {
         const char* name;
         float sampleRate, tempo, ratio, swing;
-        float newTempo, newSwing; // the timing the resync advances with
         long long samples;
     };
 
     const Case cases[] = {
-        { "inside the first sub-step", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 100 },
-        { "one before the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 5999 },
-        { "on the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 6000 },
-        { "one after the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 6001 },
-        { "one before the pair boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 11999 },
-        { "on the pair boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 12000 },
-        { "into the second pair", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 18005 },
-        { "last sample of the cycle", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.5f, 23999 },
-        { "fractional pair length", 44100.0f, 97.3f, 3.0f / 7.0f, 0.61f, 97.3f, 0.61f, 70000 },
-        { "fractional, on a boundary", 44100.0f, 133.0f, 1.0f / 3.0f, 0.5f, 133.0f, 0.5f, 31834 },
-        { "after a swing change", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 120.0f, 0.27f, 15000 },
-        { "after a tempo change", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 171.5f, 0.5f, 13000 },
-        { "after both changes, fractional", 96000.0f, 88.0f, 5.0f / 32.0f, 0.4f, 141.1f, 0.66f, 40000 },
-        { "short pairs", 8000.0f, 999.0f, 1.0f / 32.0f, 0.75f, 999.0f, 0.75f, 7 },
-        { "pair longer than 2^24 samples", 192000.0f, 5.0f, 1.0f, 0.5f, 4.7f, 0.55f, 25000000 },
+        { "inside the first sub-step", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 100 },
+        { "one before the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 5999 },
+        { "on the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 6000 },
+        { "one after the sub-step boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 6001 },
+        { "on the pair boundary", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 12000 },
+        { "last sample of the cycle", 48000.0f, 120.0f, 1.0f / 16.0f, 0.5f, 23999 },
+        { "fractional pair length", 44100.0f, 97.3f, 3.0f / 7.0f, 0.61f, 70000 },
+        { "fractional, many pairs on", 44100.0f, 133.0f, 1.0f / 3.0f, 0.5f, 3183401 },
+        { "fractional, the first sample of a sub-step", 48000.0f, 126.0f, 1.0f / 16.0f, 0.5f, 22858 },
+        { "fractional, swung", 96000.0f, 141.1f, 5.0f / 32.0f, 0.66f, 1234567 },
+        { "short pairs", 8000.0f, 999.0f, 1.0f / 32.0f, 0.75f, 7777 },
+        { "pair longer than 2^24 samples", 192000.0f, 4.7f, 1.0f, 0.55f, 25000000 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ClockRunner runner (c.sampleRate);
-        runner.run (1000, c.tempo, c.ratio, c.swing);
+        ClockRunner placed (c.sampleRate), ran (c.sampleRate);
+        for (auto* runner : { &placed, &ran })
+            runner->clock.setBlockTiming (c.tempo, c.ratio, c.swing);
+        ran.clock.resynchronise (0.0);
+        ran.run (c.samples, c.tempo, c.ratio, c.swing, 65536);
+        placed.clock.resynchronise ((double) c.samples);
 
-        auto closedForm = runner.clock;
-        auto stepped = runner.clock;
-        for (auto* clock : { &closedForm, &stepped })
-        {
-            clock->setBlockTiming (c.newTempo, c.ratio, c.newSwing);
-            clock->restart();
-        }
-
-        closedForm.advance (c.samples);
-        for (long long i = 0; i < c.samples; ++i)
-            stepped.step();
-
-        expectSameState (closedForm, stepped);
+        expectSameState (placed.clock, ran.clock);
+        EXPECT_EQ (placed.clock.getPairNumber(), ran.clock.getPairNumber());
 
         // Both go on identically.
-        std::vector<std::int32_t> subA (4096), subB (4096), startA (4096), startB (4096);
-        closedForm.run (subA.data(), startA.data(), 4096);
-        stepped.run (subB.data(), startB.data(), 4096);
-        EXPECT_EQ (subA, subB);
-        EXPECT_EQ (startA, startB);
+        ran.triggers.clear();
+        placed.elapsed = ran.elapsed = 0;
+        placed.run (40000, c.tempo, c.ratio, c.swing, 999);
+        ran.run (40000, c.tempo, c.ratio, c.swing, 4096);
+        EXPECT_EQ (placed.triggers, ran.triggers);
     }
 }
 
@@ -228,21 +220,6 @@ TEST (StepClock, RunEqualsSteppingSampleBySample)
     }
 }
 
-TEST (StepClock, AdvanceInPiecesEqualsOneAdvance)
-{
-    ClockRunner runner (44100.0f);
-    runner.run (500, 97.3f, 3.0f / 7.0f, 0.61f);
-
-    auto whole = runner.clock, pieces = runner.clock;
-    whole.restart();
-    pieces.restart();
-    whole.advance (123457);
-    for (const auto piece : { 1, 10000, 33333, 2, 80121 })
-        pieces.advance (piece);
-
-    expectSameState (whole, pieces);
-}
-
 TEST (StepClock, ResynchronisationContinuesTheSubStepOrTriggersOnItsBoundary)
 {
     struct Case
@@ -289,7 +266,7 @@ TEST (StepClock, ResynchronisationBeforeAnyBlockRestartsAtAPairStart)
     EXPECT_TRUE (clock.isLatchPending());
 }
 
-TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
+TEST (StepClock, HostSamplePositionCountsFromTheSongsStartAndRefusesWhatCannotBeUsed)
 {
     const auto inf = std::numeric_limits<double>::infinity();
     struct Case
@@ -299,16 +276,10 @@ TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
     };
     // At 48 kHz and 120 BPM a whole note is 96000 samples.
     const Case cases[] = {
-        { 0.0, 120.0, 0.0 },
-        { 1.0, 120.0, 24000.0 },
-        { 10.5, 120.0, 252000.0 },
-        { -1.0, 120.0, 72000.0 },
-        { -4.0, 120.0, 0.0 },
-        { -9.0, 120.0, 72000.0 },
-        { -1234567890123.3, 120.0, std::fmod (-1234567890123.3 * 0.25 * 96000.0, 96000.0) + 96000.0 },
-        { 1.0, 0.0, 2880000.0 }, // no tempo: 1 BPM
-        { 1.0, -30.0, 2880000.0 },
-        { 1.0e306, 120.0, 0.0 }, // beyond a double once in samples
+        { 0.0, 120.0, 0.0 },        { 1.0, 120.0, 24000.0 },
+        { 10.5, 120.0, 252000.0 },  { -1.0, 120.0, -24000.0 }, // pre-roll
+        { -9.0, 120.0, -216000.0 }, { 1.0, 0.0, 2880000.0 }, // no tempo: 1 BPM
+        { 1.0, -30.0, 2880000.0 },  { 1.0e306, 120.0, 0.0 }, // beyond a double once in samples
         { 1.0, 1.0e-310, 0.0 }, // a whole note longer than a double holds
         { -inf, 120.0, 0.0 },
     };
@@ -316,30 +287,34 @@ TEST (StepClock, HostSamplePositionWrapsPreRollAndRefusesWhatCannotBeUsed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.quarterNotes) + " quarter notes at " + std::to_string (c.tempo));
-        const auto position = StepClock::hostSamplePosition (c.quarterNotes, c.tempo, 48000.0f);
-        EXPECT_EQ (position, c.expected);
-        EXPECT_GE (position, 0.0);
+        EXPECT_EQ (StepClock::hostSamplePosition (c.quarterNotes, c.tempo, 48000.0f), c.expected);
     }
 }
 
-// Wrapping one whole note at a time rounds at every step; up to two whole notes of pre-roll
-// both ways give the same double, beyond that they differ in the last places only.
-TEST (StepClock, HostSamplePositionMatchesWrappingOneWholeNoteAtATime)
+// Placed anywhere in the pre-roll, the clock runs into the song on the grid that starts there: the
+// sub-steps start where they do when it is placed at those samples directly, and the song's
+// first sub-step is sub-step 0 of pair 0.
+TEST (StepClock, PreRollRunsIntoTheSongOnItsGrid)
 {
-    for (const auto quarterNotes : { -0.001, -0.5, -3.7, -4.0, -7.99, -8.0, -13.25, -40.9, -100.3 })
+    for (const auto ratio : { 1.0f / 16.0f, 3.0f / 32.0f, 5.0f / 7.0f })
     {
-        for (const auto tempo : { 120.0, 97.31, 1.0 })
+        for (const auto preRoll : { 1.0, 777.0, 12000.0, 31234.0, 250000.0 })
         {
-            const auto wholeNote = 44100.0 * 240.0 / tempo;
-            auto expected = quarterNotes * 0.25 * wholeNote;
-            while (expected < 0.0)
-                expected += wholeNote;
+            SCOPED_TRACE (std::to_string (ratio) + ", " + std::to_string (preRoll));
+            ClockRunner fromPreRoll (44100.0f);
+            fromPreRoll.clock.setBlockTiming (97.3f, ratio, 0.6f);
+            fromPreRoll.clock.resynchronise (-preRoll);
+            std::vector<std::int32_t> subSteps ((size_t) preRoll), starts ((size_t) preRoll);
+            fromPreRoll.clock.run (subSteps.data(), starts.data(), (int) preRoll);
+            EXPECT_EQ (fromPreRoll.clock.getPairNumber(), 0) << "the song starts with pair 0";
+            ClockRunner fromStart (44100.0f);
+            fromStart.clock.setBlockTiming (97.3f, ratio, 0.6f);
+            fromStart.clock.resynchronise (0.0);
 
-            const auto position = StepClock::hostSamplePosition (quarterNotes, tempo, 44100.0f);
-            if (quarterNotes >= -8.0)
-                EXPECT_EQ (position, expected) << quarterNotes << " at " << tempo;
-            else
-                EXPECT_NEAR (position, expected, 1.0e-6) << quarterNotes << " at " << tempo;
+            fromPreRoll.run (200000, 97.3f, ratio, 0.6f, 999);
+            fromStart.run (200000, 97.3f, ratio, 0.6f, 4096);
+            EXPECT_EQ (fromPreRoll.triggers, fromStart.triggers);
+            EXPECT_EQ (fromPreRoll.clock.getPairNumber(), fromStart.clock.getPairNumber());
         }
     }
 }

@@ -180,3 +180,31 @@ TEST (ToneFilter, StaysBoundedForFullScaleNoiseAtTheExtremes)
         }
     }
 }
+
+// The glide moves on a grid of samples that runs on from block to block: a setting that changes
+// at the same sample renders alike at every block size, from off, across the change of type and
+// back to off.
+TEST (ToneFilter, TheGlideRendersAlikeAtEveryBlockSize)
+{
+    constexpr int segment = 42000; // a whole number of blocks of every size below
+    const float settings[] = { 0.0f, -0.7f, 0.5f, 0.0f };
+    const auto render = [&] (int blockSize)
+    {
+        ToneFilter filter;
+        filter.prepare (48000.0f);
+        std::vector<float> left (4 * segment), right (4 * segment);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = (float) std::sin (0.05 * (double) i) + 0.3f * (float) std::sin (1.3 * (double) i);
+            right[i] = (float) std::cos (0.021 * (double) i);
+        }
+        for (int start = 0; start < (int) left.size(); start += blockSize)
+            filter.process (left.data() + start, right.data() + start, blockSize, settings[start / segment]);
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+
+    const auto reference = render (segment);
+    for (const auto blockSize : { 1, 3, 7, 16, 48, 100, 1000 })
+        EXPECT_EQ (render (blockSize), reference) << "blocks of " << blockSize;
+}
