@@ -136,7 +136,7 @@ HostPosition Engine::placeTransport (const std::optional<HostPosition>& reported
     HostPosition position;
     if (wasPlaying)
     {
-        position.tempo = (double) display.tempo.load (std::memory_order_relaxed);
+        position.tempo = countedTempo;
         position.playing = true;
         return position;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -49,8 +50,8 @@ struct Take
     std::vector<float> output[2];
     std::vector<StartedSubStep> starts;
     std::vector<vandrell::SubStepDecision> decisions;
-    // What the host reported at each block's first sample, and where that block began.
-    std::vector<std::pair<long long, vandrell::HostPosition>> blocks;
+    // What the host reported at each block's first sample, if anything, and where that block began.
+    std::vector<std::pair<long long, std::optional<vandrell::HostPosition>>> blocks;
 };
 
 // Deterministic, with detail in every sample, so that a shift of one sample shows.
@@ -68,10 +69,9 @@ struct Setup
     int inputs = 2, outputs = 2;
     vandrell::EngineParameters values;
     long long length = 48000;
-    // The host's report for the block that starts `done` samples into the take, given what it
-    // reported for the block before (none for the first).
-    std::function<vandrell::HostPosition (long long done, const vandrell::HostPosition* before, int previousBlock)>
-        host;
+    // The host's report for the block that starts `done` samples into the take, given the size of
+    // the block before; empty where it says nothing.
+    std::function<std::optional<vandrell::HostPosition> (long long done, int previousBlock)> host;
     // The input's sample index for the take's sample `done`.
     long long inputOffset = 0;
 };
@@ -96,8 +96,7 @@ inline Take record (const Setup& setup, const BlockSizes& sizes)
             for (int i = 0; i < n; ++i)
                 channels[ch][i] = music (ch, setup.inputOffset + done + i);
 
-        const auto position = setup.host (done, take.blocks.empty() ? nullptr : &take.blocks.back().second,
-                                          previousBlock);
+        const auto position = setup.host (done, previousBlock);
         take.blocks.emplace_back (done, position);
 
         const auto before = engine.getDecisionCount();
@@ -119,7 +118,7 @@ inline Take record (const Setup& setup, const BlockSizes& sizes)
 // A host that plays at one tempo from `startSample` of the song, reporting exact positions.
 inline auto steadyHost (double bpm, double sampleRate, long long startSample)
 {
-    return [=] (long long done, const vandrell::HostPosition*, int)
+    return [=] (long long done, int)
     {
         vandrell::HostPosition position;
         position.tempo = bpm;

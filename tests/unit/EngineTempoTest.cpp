@@ -34,7 +34,7 @@ struct RampHost
     bool roundsToTicks = false;
     std::vector<double>* exactPositions = nullptr; // each block's exact position, in order
 
-    HostPosition operator() (long long, const HostPosition*, int previousBlock) const
+    HostPosition operator() (long long, int previousBlock) const
     {
         auto exact = exactPositions->empty() ? startQuarterNotes : exactPositions->back();
         if (! exactPositions->empty())
@@ -105,7 +105,7 @@ void expectEveryStartWithinOfTheHost (const RampTake& ramp, double toleranceSamp
         while (b + 1 < recorded.blocks.size() && ramp.exactPositions[b + 1] <= target)
             ++b;
         const auto& [blockStart, reported] = recorded.blocks[b];
-        const auto perSample = reported.tempo / (60.0 * sampleRate);
+        const auto perSample = reported->tempo / (60.0 * sampleRate);
         const auto hostSample = (double) blockStart + std::ceil ((target - ramp.exactPositions[b]) / perSample);
         EXPECT_NEAR ((double) start.sample, hostSample, toleranceSamples) << what << ": " << start;
     }
@@ -170,7 +170,7 @@ TEST (EngineTempo, RoundedPositionsAtASteadyTempoRenderAlikeAtEveryBlockSizeAndF
     const auto bpm = 123.45;
     const auto roundedHost = [bpm] (long long startSample)
     {
-        return [bpm, startSample] (long long done, const HostPosition*, int)
+        return [bpm, startSample] (long long done, int)
         {
             const auto exact = (double) (startSample + done) * bpm / (60.0 * sampleRate);
             return HostPosition { bpm, std::round (exact * ticksPerQuarter) / ticksPerQuarter, true, true };
@@ -208,4 +208,29 @@ TEST (EngineTempo, RoundedPositionsAtASteadyTempoRenderAlikeAtEveryBlockSizeAndF
         for (auto i = settled; i < fromBarNine.output[ch].size(); ++i)
             ASSERT_NEAR (fromBarNine.output[ch][i], reference.output[ch][(size_t) barNine + i], 1.0e-6f)
                 << ch << ", " << i;
+}
+
+// Blocks the host says nothing about, as LV2 hosts do between changes of the transport, count on:
+// a host that reports only now and then renders what one that reports every block does.
+TEST (EngineTempo, BlocksWithoutAReportCountOn)
+{
+    constexpr double bpm = 97.3;
+    take::Setup setup;
+    setup.values = gridValues();
+    setup.length = 8 * (long long) sampleRate;
+    setup.inputOffset = 54321;
+    setup.host = take::steadyHost (bpm, sampleRate, setup.inputOffset);
+    const auto everyBlock = take::record (setup, { 500, 0 });
+
+    const auto steady = setup.host;
+    setup.host = [steady] (long long done, int previousBlock) -> std::optional<HostPosition>
+    {
+        if (done % 5000 == 0)
+            return steady (done, previousBlock);
+        return std::nullopt;
+    };
+    const auto nowAndThen = take::record (setup, { 500, 0 });
+    EXPECT_EQ (nowAndThen.starts, everyBlock.starts);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (nowAndThen.output[ch], everyBlock.output[ch]);
 }
