@@ -46,6 +46,8 @@ public:
 private:
     void takeNewSource();
     void fillFromSource (juce::AudioBuffer<float>& block);
+    // The source's end: back to bar 1 when looping, otherwise stopped.
+    void reachEnd();
 
     juce::AudioProcessor& processor;
     Transport transport;

@@ -109,7 +109,8 @@ void PlayerComponent::sourceLoaded (LoadedSource loaded)
         return;
     }
 
-    // A pattern made for an earlier tempo or rate, or one a file has replaced meanwhile, is dropped.
+    // A pattern that a file has replaced meanwhile is dropped. One made for an earlier tempo or rate
+    // still plays until the pattern asked for since (by the timer or a device change) arrives.
     if (loaded.file != sourceFile && loaded.file == juce::File())
         return;
 
