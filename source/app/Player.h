@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Transport.h"
+#include "offline/Transport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "app/Player.h"
-#include "app/OfflineRender.h"
-#include "app/TestPattern.h"
+#include "offline/OfflineRender.h"
+#include "offline/TestPattern.h"
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PositionRecorder.h"

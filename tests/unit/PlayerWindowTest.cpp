@@ -1,5 +1,5 @@
 #include "app/PlayerWindow.h"
-#include "app/AudioFiles.h"
+#include "offline/AudioFiles.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
