@@ -43,7 +43,7 @@ juce::AudioBuffer<float> resampleLoop (const juce::AudioBuffer<float>& audio, do
     const auto channels = audio.getNumChannels();
     const auto length = audio.getNumSamples();
     const auto ratio = toRate / fromRate;
-    const auto outputLength = juce::jmax (1, (int) std::ceil (length * ratio));
+    const auto outputLength = juce::jmax (1, (int) std::ceil ((double) length * toRate / fromRate));
     const auto padding = paddingFor (fromRate, toRate);
     const auto skip = (juce::int64) std::llround ((double) padding * ratio);
     const auto paddedLength = length + 2 * padding;

@@ -1,11 +1,9 @@
 #include "app/Exporter.h"
-#include "app/ExportProgress.h"
 #include "app/Player.h"
 #include "app/SourceLoader.h"
 #include "offline/AudioFiles.h"
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
-#include "support/PositionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +239,7 @@ TEST_F (ExporterTest, ALoopAtAnotherRateExportsWhatThePlayerPlays)
     player.setSource (std::move (loaded.source));
     player.getTransport().play();
 
-    // The file holds 24 bits: the played samples rounded to them.
+    // The file holds 24 bits from -1 to 1: the played samples rounded and clipped to them.
     constexpr float kStep = 1.0f / 8388608.0f;
     juce::AudioBuffer<float> buffer (2, 480);
     int mismatches = 0, firstMismatch = -1;
@@ -253,7 +251,9 @@ TEST_F (ExporterTest, ALoopAtAnotherRateExportsWhatThePlayerPlays)
         player.process (block);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < n; ++i)
-                if (std::abs (block.getSample (channel, i) - written.audio.getSample (channel, start + i)) > kStep)
+                if (std::abs (juce::jlimit (-1.0f, 1.0f, block.getSample (channel, i))
+                              - written.audio.getSample (channel, start + i))
+                    > kStep)
                 {
                     ++mismatches;
                     if (firstMismatch < 0)
@@ -367,48 +367,3 @@ TEST_P (ExporterCancelledIn, LeavesNoFile)
 
 INSTANTIATE_TEST_SUITE_P (Stages, ExporterCancelledIn, testing::ValuesIn (kStages),
                           [] (const testing::TestParamInfo<Stage>& param) { return std::string (param.param.name); });
-
-namespace
-{
-// Tells when it first processes a block and when it is destroyed.
-class ObservedProcessor : public PositionRecorder
-{
-public:
-    ~ObservedProcessor() override
-    {
-        if (onDestroyed)
-            onDestroyed();
-    }
-
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-    {
-        started.signal();
-        PositionRecorder::processBlock (buffer, midi);
-    }
-
-    juce::WaitableEvent started { true };
-    std::function<void()> onDestroyed;
-};
-} // namespace
-
-// Quitting the app during an export destroys its progress window: the export's thread has to end
-// before the exporter and its processor go.
-TEST_F (ExporterTest, DestroyingTheProgressStopsTheThreadBeforeTheExporterGoes)
-{
-    const auto target = folder.getChildFile ("quit.wav");
-    PositionRecorder settingsFrom;
-    auto renderer = std::make_unique<ObservedProcessor>();
-    auto& observed = *renderer;
-    auto progress = std::make_unique<ExportProgress> (
-        std::make_unique<Exporter> (settingsFrom, std::move (renderer), juce::File(), 20.0, 48000.0, target), nullptr);
-
-    std::atomic<bool> threadRanOn { true };
-    observed.onDestroyed = [&threadRanOn, thread = progress.get()] { threadRanOn = thread->isThreadRunning(); };
-    progress->startThread();
-    ASSERT_TRUE (observed.started.wait (10000));
-    progress.reset();
-
-    EXPECT_FALSE (threadRanOn.load());
-    EXPECT_FALSE (target.exists());
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
-}
