@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "app/Transport.h"
+#include "offline/Transport.h"
 #include "plugin/ProductIdentity.h"
 
 #include <cmath>
@@ -26,7 +26,8 @@ juce::PropertiesFile::Options AppSettings::makeOptions()
     options.filenameSuffix = ".settings";
     options.folderName = kManufacturer + "/" + kProductName + "/";
     options.osxLibrarySubFolder = "Application Support";
-    options.millisecondsBeforeSaving = 0; // written on every change: a crash loses nothing
+    // Written once changes settle (a drag of the tempo is one write, not hundreds) and at quit.
+    options.millisecondsBeforeSaving = kSettleMilliseconds;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }

@@ -7,10 +7,15 @@
 namespace vandrell
 {
 // The Standalone app's own settings file, beside the plug-in's preferences but not in them (every
-// plug-in build reads those): the last source, tempo and loop state, and the audio device.
+// plug-in build reads those): the last source, tempo and loop state, and the audio device. Changes
+// are written kSettleMilliseconds after the last one (message thread) and when it is destroyed;
+// each write replaces the whole file at once (a temporary file beside it, renamed over it), so two
+// apps running at once never leave it half written.
 class AppSettings
 {
 public:
+    static constexpr int kSettleMilliseconds = 500;
+
     AppSettings();
 
     // "Quobble v2 Standalone.settings" in the product's settings folder.

@@ -64,14 +64,26 @@ void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, i
 
         player.process (block);
 
-        for (int channel = 0; channel < numOutputs; ++channel)
+        if (numOutputs == 1)
         {
-            if (outputs[channel] == nullptr)
-                continue;
-            if (channel < 2)
-                juce::FloatVectorOperations::copy (outputs[channel] + done, block.getReadPointer (channel), n);
-            else
-                juce::FloatVectorOperations::clear (outputs[channel] + done, n);
+            // A mono device hears both sides: (L + R) / 2, so that scattered repeats are not lost.
+            if (outputs[0] != nullptr)
+            {
+                juce::FloatVectorOperations::copyWithMultiply (outputs[0] + done, block.getReadPointer (0), 0.5f, n);
+                juce::FloatVectorOperations::addWithMultiply (outputs[0] + done, block.getReadPointer (1), 0.5f, n);
+            }
+        }
+        else
+        {
+            for (int channel = 0; channel < numOutputs; ++channel)
+            {
+                if (outputs[channel] == nullptr)
+                    continue;
+                if (channel < 2)
+                    juce::FloatVectorOperations::copy (outputs[channel] + done, block.getReadPointer (channel), n);
+                else
+                    juce::FloatVectorOperations::clear (outputs[channel] + done, n);
+            }
         }
         done += n;
     }

@@ -2,15 +2,17 @@
 
 namespace vandrell
 {
-ExportProgress::ExportProgress (VandrellTemplateAudioProcessor& settingsFrom, const juce::File& sourceFile,
-                                double tempo, const juce::File& target, juce::Component* centreAround)
-    : juce::ThreadWithProgressWindow ("Exporting " + target.getFileName(), true, true, 10000, "Cancel", centreAround),
-      exporter (settingsFrom, sourceFile, tempo, target)
+ExportProgress::ExportProgress (std::unique_ptr<Exporter> exporterToRun, juce::Component* centreAround)
+    : juce::ThreadWithProgressWindow ("Exporting " + exporterToRun->getTarget().getFileName(), true, true,
+                                      kStopTimeoutMs, "Cancel", centreAround),
+      exporter (std::move (exporterToRun))
 {}
+
+ExportProgress::~ExportProgress() { stopThread (kStopTimeoutMs); }
 
 void ExportProgress::run()
 {
-    outcome = exporter.run (
+    outcome = exporter->run (
         [this] (double done)
         {
             setProgress (done);
@@ -22,6 +24,6 @@ void ExportProgress::threadComplete (bool)
 {
     // The thread has ended, so what it did is the answer even if cancel came late.
     if (onFinished)
-        onFinished (outcome, exporter);
+        onFinished (outcome, *exporter);
 }
 } // namespace vandrell

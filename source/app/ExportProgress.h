@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vandrell
 {
@@ -12,8 +13,10 @@ namespace vandrell
 class ExportProgress : public juce::ThreadWithProgressWindow
 {
 public:
-    ExportProgress (VandrellTemplateAudioProcessor& settingsFrom, const juce::File& sourceFile, double tempo,
-                    const juce::File& target, juce::Component* centreAround);
+    ExportProgress (std::unique_ptr<Exporter> exporter, juce::Component* centreAround);
+    // Cancels an export under way and waits for its thread before the exporter goes (when the app
+    // quits during an export).
+    ~ExportProgress() override;
 
     // Message thread, once the thread has ended; the progress window may be deleted from it.
     std::function<void (Exporter::Outcome, const Exporter&)> onFinished;
@@ -22,7 +25,10 @@ public:
     void threadComplete (bool userPressedCancel) override;
 
 private:
-    Exporter exporter;
+    // The export looks at cancel at least every few milliseconds; this is only a last resort.
+    static constexpr int kStopTimeoutMs = 10000;
+
+    std::unique_ptr<Exporter> exporter;
     Exporter::Outcome outcome = Exporter::Outcome::cancelled;
 };
 } // namespace vandrell

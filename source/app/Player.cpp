@@ -87,8 +87,16 @@ void Player::process (juce::AudioBuffer<float>& buffer)
         auto length = total - done;
         const auto playsSource = current != nullptr && transport.isPlayingNow() && ! liveInput.load();
         if (playsSource)
-            length = (int) juce::jmin ((juce::int64) length,
-                                       current->audio.getNumSamples() - transport.getSamplePosition());
+        {
+            const auto left = current->audio.getNumSamples() - transport.getSamplePosition();
+            // Live input lets the transport run past the end; back on the source, that is the end.
+            if (left <= 0)
+            {
+                reachEnd();
+                continue;
+            }
+            length = (int) juce::jmin ((juce::int64) length, left);
+        }
 
         // A view on part of the buffer: no allocation.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, done, length);
@@ -99,14 +107,17 @@ void Player::process (juce::AudioBuffer<float>& buffer)
         {
             transport.advance (length);
             if (playsSource && transport.getSamplePosition() >= current->audio.getNumSamples())
-            {
-                if (transport.isLoopingNow())
-                    transport.rewind();
-                else
-                    transport.stopFromAudio();
-            }
+                reachEnd();
         }
         done += length;
     }
+}
+
+void Player::reachEnd()
+{
+    if (transport.isLoopingNow())
+        transport.rewind();
+    else
+        transport.stopFromAudio();
 }
 } // namespace vandrell

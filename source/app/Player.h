@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Transport.h"
+#include "offline/Transport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,6 +46,8 @@ public:
 private:
     void takeNewSource();
     void fillFromSource (juce::AudioBuffer<float>& block);
+    // The source's end: back to bar 1 when looping, otherwise stopped.
+    void reachEnd();
 
     juce::AudioProcessor& processor;
     Transport transport;

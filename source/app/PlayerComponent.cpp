@@ -60,8 +60,10 @@ void PlayerComponent::openFile (const juce::File& file) { loader.loadFile (file,
 
 void PlayerComponent::exportTo (const juce::File& target)
 {
-    exportProgress = std::make_unique<ExportProgress> (processor, sourceFile, player.getTransport().getTempo(),
-                                                       target.withFileExtension (".wav"), this);
+    exportProgress = std::make_unique<ExportProgress> (
+        std::make_unique<Exporter> (processor, std::make_unique<VandrellTemplateAudioProcessor>(), sourceFile,
+                                    player.getTransport().getTempo(), playbackRate, target.withFileExtension (".wav")),
+        this);
     exportProgress->onFinished = [this] (Exporter::Outcome outcome, const Exporter& exporter)
     {
         exportFinished (outcome, exporter);
@@ -109,7 +111,8 @@ void PlayerComponent::sourceLoaded (LoadedSource loaded)
         return;
     }
 
-    // A pattern made for an earlier tempo or rate, or one a file has replaced meanwhile, is dropped.
+    // A pattern that a file has replaced meanwhile is dropped. One made for an earlier tempo or rate
+    // still plays until the pattern asked for since (by the timer or a device change) arrives.
     if (loaded.file != sourceFile && loaded.file == juce::File())
         return;
 

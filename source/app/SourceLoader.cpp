@@ -1,45 +1,11 @@
 #include "app/SourceLoader.h"
 
-#include "app/AudioFiles.h"
-#include "app/TestPattern.h"
-
-#include <cmath>
+#include "offline/AudioFiles.h"
+#include "offline/Resampler.h"
+#include "offline/TestPattern.h"
 
 namespace vandrell
 {
-namespace
-{
-// Cubic (Catmull-Rom) interpolation without delay, reading round the end as the loop plays.
-juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& audio, double fromRate, double toRate)
-{
-    if (fromRate == toRate)
-        return audio;
-
-    const auto ratio = fromRate / toRate;
-    const auto inputLength = audio.getNumSamples();
-    const auto length = juce::jmax (1, (int) std::ceil (inputLength / ratio));
-    juce::AudioBuffer<float> converted (audio.getNumChannels(), length);
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-    {
-        const auto* in = audio.getReadPointer (channel);
-        auto at = [&] (int index) { return in[((index % inputLength) + inputLength) % inputLength]; };
-        auto* out = converted.getWritePointer (channel);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto position = i * ratio;
-            const auto index = (int) position;
-            const auto t = (float) (position - index);
-            const auto y0 = at (index - 1), y1 = at (index), y2 = at (index + 1), y3 = at (index + 2);
-            out[i] = y1
-                     + 0.5f * t
-                           * (y2 - y0
-                              + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
-        }
-    }
-    return converted;
-}
-} // namespace
-
 double patternSeconds (double tempo) { return kPatternBars * 4 * 60.0 / tempo; }
 
 SourceLoader::SourceLoader()
@@ -72,9 +38,15 @@ LoadedSource SourceLoader::readFile (const juce::File& file, double playbackRate
         loaded.error = contents.error;
         return loaded;
     }
+    auto audio = resampleLoop (contents.audio, contents.sampleRate, playbackRate);
+    if (audio.getNumSamples() == 0)
+    {
+        loaded.error = "cannot convert " + file.getFullPathName() + " to " + numberText (playbackRate) + " Hz";
+        return loaded;
+    }
     loaded.source = std::make_unique<PlayerSource>();
     loaded.source->name = file.getFileNameWithoutExtension();
-    loaded.source->audio = convertRate (contents.audio, contents.sampleRate, playbackRate);
+    loaded.source->audio = std::move (audio);
     return loaded;
 }
 

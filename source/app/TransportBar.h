@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Transport.h"
+#include "offline/Transport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,13 @@
 #include "app/AppSettings.h"
-#include "app/AudioFiles.h"
 #include "app/SourceLoader.h"
+#include "offline/AudioFiles.h"
 #include "parameters/PreferenceManager.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace vandrell;
 
@@ -130,8 +132,48 @@ TEST (AppSettings, ATempoOutOfRangeIsBroughtIntoIt)
     const TemporaryHome home;
     for (const auto& [stored, used] : { std::pair { 5.0, 20.0 }, { 999.0, 300.0 } })
     {
-        AppSettings settings;
-        settings.setTempo (stored);
+        AppSettings().setTempo (stored);
         EXPECT_EQ (AppSettings().getTempo(), used);
     }
+}
+
+TEST (AppSettings, AreWrittenOnceTheTempoSettlesNotAtEveryStep)
+{
+    const TemporaryHome home;
+    AppSettings settings;
+    for (int step = 0; step <= 100; ++step)
+        settings.setTempo (100.0 + step * 0.1);
+    EXPECT_FALSE (settings.getFile().exists()) << "written while the slider still moves";
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return settings.getFile().exists(); }, 10000));
+    EXPECT_EQ (AppSettings().getTempo(), 110.0);
+}
+
+TEST (AppSettings, AChangeNotYetSettledIsWrittenAtQuit)
+{
+    const TemporaryHome home;
+    {
+        AppSettings settings;
+        settings.setLooping (false);
+    }
+    EXPECT_FALSE (AppSettings().getLooping());
+}
+
+// Another app reading the file meanwhile sees the old file or the new one, never a mix: a write
+// makes a new file and renames it over the old one, which a reader that has it open keeps whole.
+TEST (AppSettings, AWriteReplacesTheWholeFile)
+{
+    const TemporaryHome home;
+    AppSettings().setTempo (90.0);
+    AppSettings settings;
+    const auto before = settings.getFile().loadFileAsString();
+    const auto reader = settings.getFile().getSiblingFile ("held by another app");
+    ASSERT_EQ (::link (settings.getFile().getFullPathName().toRawUTF8(), reader.getFullPathName().toRawUTF8()), 0);
+
+    settings.setTempo (95.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return settings.getFile().loadFileAsString() != before; }, 10000));
+
+    EXPECT_EQ (reader.loadFileAsString(), before) << "the old file was written over in place";
+    EXPECT_EQ (settings.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2)
+        << "no temporary file is left";
 }

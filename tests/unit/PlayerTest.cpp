@@ -1,6 +1,6 @@
 #include "app/Player.h"
-#include "app/OfflineRender.h"
-#include "app/TestPattern.h"
+#include "offline/OfflineRender.h"
+#include "offline/TestPattern.h"
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PositionRecorder.h"
@@ -250,4 +250,86 @@ TEST (Player, BarBeatText)
     EXPECT_EQ (barBeatText (3.5), "1.4");
     EXPECT_EQ (barBeatText (4.0), "2.1");
     EXPECT_EQ (barBeatText (29.0), "8.2");
+}
+
+// Live input lets the transport run past the source's end (600 samples); back on the source, the
+// player wraps to bar 1 when looping or stops, and never gives the processor an empty block.
+class PlayerAfterLiveInput : public testing::TestWithParam<bool>
+{};
+
+TEST_P (PlayerAfterLiveInput, WrapsOrStopsWhenTheTransportRanPastTheEnd)
+{
+    const auto looping = GetParam();
+    PositionRecorder recorder;
+    Player player (recorder);
+    player.prepare (kRate, 512);
+    player.setSource (sourceOf (ramp (600)));
+    player.getTransport().setLooping (looping);
+    player.setLiveInput (true);
+    player.getTransport().play();
+    playBlocks (player, 2, 512);
+
+    player.setLiveInput (false);
+    playBlocks (player, 1, 512);
+
+    ASSERT_EQ (recorder.blocks.size(), 3u);
+    const auto& after = recorder.blocks[2];
+    EXPECT_EQ (after.numSamples, 512);
+    EXPECT_EQ (after.playing, looping);
+    EXPECT_EQ (after.timeInSamples, 0);
+    EXPECT_EQ (after.firstInput, looping ? 1.0f : 0.0f);
+    EXPECT_EQ (player.getTransport().isPlaying(), looping);
+}
+
+INSTANTIATE_TEST_SUITE_P (Loop, PlayerAfterLiveInput, testing::Bool(),
+                          [] (const testing::TestParamInfo<bool>& param) { return param.param ? "on" : "off"; });
+
+// Any block size, source length and sequence of live input, loop, play and stop: every block the
+// processor gets is a part of the device's block, and a playing source is read within its length.
+TEST (Player, EveryBlockLiesWithinTheDeviceBlockAndTheSource)
+{
+    constexpr int kMaximumBlock = 1024;
+    for (int seed = 1; seed <= 200; ++seed)
+    {
+        juce::Random random (seed);
+        const auto sourceLength = 1 + random.nextInt (3000);
+        PositionRecorder recorder;
+        Player player (recorder);
+        player.prepare (kRate, kMaximumBlock);
+        player.setSource (sourceOf (ramp (sourceLength)));
+        player.getTransport().play();
+
+        juce::AudioBuffer<float> buffer (2, kMaximumBlock);
+        for (int step = 0; step < 40; ++step)
+        {
+            switch (random.nextInt (6))
+            {
+                case 0: player.setLiveInput (! player.isLiveInput()); break;
+                case 1: player.getTransport().setLooping (! player.getTransport().isLooping()); break;
+                case 2: player.getTransport().play(); break;
+                case 3: player.getTransport().stop(); break;
+                default: break;
+            }
+            const auto n = 1 + random.nextInt (kMaximumBlock);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+            block.clear();
+            const auto first = recorder.blocks.size();
+            player.process (block);
+
+            int covered = 0;
+            for (auto i = first; i < recorder.blocks.size(); ++i)
+            {
+                const auto& seen = recorder.blocks[i];
+                ASSERT_GT (seen.numSamples, 0) << "seed " << seed << ", step " << step;
+                covered += seen.numSamples;
+                if (seen.playing && ! player.isLiveInput())
+                {
+                    ASSERT_GE (seen.timeInSamples, 0) << "seed " << seed << ", step " << step;
+                    ASSERT_LE (seen.timeInSamples + seen.numSamples, sourceLength)
+                        << "seed " << seed << ", step " << step;
+                }
+            }
+            ASSERT_EQ (covered, n) << "seed " << seed << ", step " << step;
+        }
+    }
 }

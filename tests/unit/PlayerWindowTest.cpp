@@ -1,11 +1,15 @@
 #include "app/PlayerWindow.h"
-#include "app/AudioFiles.h"
+#include "offline/AudioFiles.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/PositionRecorder.h"
 #include "support/TemporaryHome.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 using namespace vandrell;
 
@@ -118,4 +122,54 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     EXPECT_EQ (contents.audio.getNumSamples(), 96000);
     EXPECT_EQ (contents.audio.getNumChannels(), 2);
     EXPECT_EQ (bar.statusLabel.getText(), "Exported Drum Loop - Quobble.wav");
+}
+
+namespace
+{
+// Tells when it first processes a block and when it is destroyed.
+class ObservedProcessor : public PositionRecorder
+{
+public:
+    ~ObservedProcessor() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        started.signal();
+        PositionRecorder::processBlock (buffer, midi);
+    }
+
+    juce::WaitableEvent started { true };
+    std::function<void()> onDestroyed;
+};
+} // namespace
+
+// Quitting the app during an export destroys its progress window (made with a display): the
+// export's thread has to end before the exporter and its processor go.
+TEST (PlayerWindow, QuittingDuringAnExportStopsItsThreadBeforeTheExporterGoes)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+    const TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("quit.wav");
+    PositionRecorder settingsFrom;
+    auto renderer = std::make_unique<ObservedProcessor>();
+    auto& observed = *renderer;
+    auto progress = std::make_unique<ExportProgress> (
+        std::make_unique<Exporter> (settingsFrom, std::move (renderer), juce::File(), 20.0, 48000.0, target), nullptr);
+
+    std::atomic<bool> threadRanOn { true };
+    observed.onDestroyed = [&threadRanOn, thread = progress.get()] { threadRanOn = thread->isThreadRunning(); };
+    progress->startThread();
+    ASSERT_TRUE (observed.started.wait (10000));
+    progress.reset();
+
+    EXPECT_FALSE (threadRanOn.load());
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }

@@ -3,10 +3,11 @@
 #include "RenderOptions.h"
 #include "WaveformPlot.h"
 
-#include "app/AudioFiles.h"
-#include "app/OfflineRender.h"
-#include "app/TestPattern.h"
 #include "editor/Editor.h"
+#include "offline/AudioFiles.h"
+#include "offline/OfflineRender.h"
+#include "offline/Resampler.h"
+#include "offline/TestPattern.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,13 +27,18 @@ struct RenderError
     juce::String message;
 };
 
-juce::AudioBuffer<float> readInput (const juce::File& file, double& sampleRate)
+// The input file, converted to `sampleRate` when one is given, otherwise at its own rate.
+juce::AudioBuffer<float> readInput (const juce::File& file, std::optional<double>& sampleRate)
 {
     auto contents = vandrell::readAudioFile (file);
     if (contents.error.isNotEmpty())
         throw RenderError { contents.error };
-    sampleRate = contents.sampleRate;
-    return std::move (contents.audio);
+    if (! sampleRate.has_value())
+        sampleRate = contents.sampleRate;
+    auto audio = vandrell::resampleLoop (contents.audio, contents.sampleRate, *sampleRate);
+    if (audio.getNumSamples() == 0)
+        throw RenderError { "cannot convert the input to " + numberText (*sampleRate) + " Hz" };
+    return audio;
 }
 
 void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOptions& options, bool reportClamping)
@@ -244,10 +250,11 @@ int main (int argc, char** argv)
 
     try
     {
-        auto sampleRate = options->sampleRate;
-        const auto input = options->input == juce::File()
-                               ? vandrell::makeTestPattern (options->seconds, sampleRate, options->tempo)
-                               : readInput (options->input, sampleRate);
+        auto rate = options->sampleRate;
+        const auto input = options->input == juce::File() ? vandrell::makeTestPattern (
+                               options->seconds, rate.value_or (kDefaultSampleRate), options->tempo)
+                                                          : readInput (options->input, rate);
+        const auto sampleRate = rate.value_or (kDefaultSampleRate);
 
         if (options->variations > 0)
         {

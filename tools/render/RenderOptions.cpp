@@ -7,7 +7,8 @@ const char* const renderUsage =
     "  --input FILE.wav       process this file instead of the built-in test signal\n"
     "  --seconds S            length of the built-in signal (default 8)\n"
     "  --tempo BPM            host tempo while playing (default 120)\n"
-    "  --sample-rate HZ       rate of the built-in signal, 8000 to 384000 (default 48000)\n"
+    "  --sample-rate HZ       rate to render at, 8000 to 384000: the built-in signal is made at it\n"
+    "                         (default 48000), an input converted to it (default: its own rate)\n"
     "  --block N              host block size (default 512)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
     "  --seed N               the instance's seed, 0 to 18446744073709551615: the same seed gives\n"
@@ -97,9 +98,11 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
             error = requirePositive (options.tempo);
         else if (argument == "--sample-rate")
         {
-            error = requirePositive (options.sampleRate);
+            double rate = 0.0;
+            error = requirePositive (rate);
             if (error.isEmpty())
-                error = sampleRateProblem (argument, options.sampleRate);
+                error = sampleRateProblem (argument, rate);
+            options.sampleRate = rate;
         }
         else if (argument == "--block")
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AudioFiles.h"
+#include "offline/AudioFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,6 +8,9 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+// The rate of the built-in signal when none is given.
+constexpr double kDefaultSampleRate = 48000.0;
 
 // What one run of the render tool is asked to do, parsed from its command line.
 struct RenderOptions
@@ -19,7 +22,7 @@ struct RenderOptions
     juce::File input; // empty: the built-in test signal
     double seconds = 8.0;
     double tempo = 120.0;
-    double sampleRate = 48000.0;
+    std::optional<double> sampleRate; // the rate to render at; an input is converted to it
     int blockSize = 512;
     std::optional<std::uint64_t> seed; // the instance's seed, for a repeatable render
     int variations = 0; // more than 0: that many renders with consecutive seeds

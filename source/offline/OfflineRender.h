@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "offline/KeepGoing.h"
 
-#include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vandrell
 {
@@ -15,5 +15,5 @@ bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels);
 // render a processor that nothing else uses.
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                         double sampleRate, double tempo, int blockSize,
-                                        const std::function<bool (double)>& keepGoing = {});
+                                        const KeepGoing& keepGoing = {});
 } // namespace vandrell

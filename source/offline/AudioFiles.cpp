@@ -1,4 +1,4 @@
-#include "app/AudioFiles.h"
+#include "offline/AudioFiles.h"
 
 #include <limits>
 #include <memory>
@@ -21,7 +21,7 @@ juce::String sampleRateProblem (const juce::String& what, double sampleRate)
            + numberText (kHighestSampleRate) + " Hz";
 }
 
-AudioFileContents readAudioFile (const juce::File& file)
+AudioFileContents readAudioFile (const juce::File& file, const KeepGoing& keepGoing)
 {
     AudioFileContents contents;
     if (! file.existsAsFile())
@@ -46,18 +46,28 @@ AudioFileContents readAudioFile (const juce::File& file)
         return contents;
 
     contents.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&contents.audio, 0, contents.audio.getNumSamples(), 0, true, true))
+    const auto length = contents.audio.getNumSamples();
+    for (int start = 0; start < length; start += kAudioFileChunk)
     {
-        contents.audio.setSize (0, 0);
-        contents.error = "cannot read audio from " + file.getFullPathName();
-        return contents;
+        if (keepGoing && ! keepGoing ((double) start / (double) length))
+        {
+            contents.audio.setSize (0, 0);
+            contents.error = "cancelled";
+            return contents;
+        }
+        if (! reader->read (&contents.audio, start, juce::jmin (kAudioFileChunk, length - start), start, true, true))
+        {
+            contents.audio.setSize (0, 0);
+            contents.error = "cannot read audio from " + file.getFullPathName();
+            return contents;
+        }
     }
     contents.sampleRate = reader->sampleRate;
     return contents;
 }
 
 juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
-                           double sampleRate)
+                           double sampleRate, const KeepGoing& keepGoing)
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (! stream->openedOk())
@@ -71,8 +81,15 @@ juce::Result writeWavFile (const juce::File& file, const juce::File& target, con
         return juce::Result::fail ("cannot encode WAV at " + juce::String (sampleRate) + " Hz");
     auto* output = stream.release(); // the writer owns and closes it
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush()
-        || output->getStatus().failed())
+    const auto length = audio.getNumSamples();
+    for (int start = 0; start < length; start += kAudioFileChunk)
+    {
+        if (keepGoing && ! keepGoing ((double) start / (double) length))
+            return juce::Result::fail ("cancelled");
+        if (! writer->writeFromAudioSampleBuffer (audio, start, juce::jmin (kAudioFileChunk, length - start)))
+            return juce::Result::fail ("cannot write " + target.getFullPathName());
+    }
+    if (! writer->flush() || output->getStatus().failed())
         return juce::Result::fail ("cannot write " + target.getFullPathName());
     return juce::Result::ok();
 }

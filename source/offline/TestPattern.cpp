@@ -1,10 +1,10 @@
-#include "app/TestPattern.h"
+#include "offline/TestPattern.h"
 
 #include <cmath>
 
 namespace vandrell
 {
-juce::AudioBuffer<float> makeTestPattern (double seconds, double sampleRate, double tempo)
+juce::AudioBuffer<float> makeTestPattern (double seconds, double sampleRate, double tempo, const KeepGoing& keepGoing)
 {
     const auto length = (int) std::ceil (seconds * sampleRate);
     juce::AudioBuffer<float> signal (2, length);
@@ -16,6 +16,8 @@ juce::AudioBuffer<float> makeTestPattern (double seconds, double sampleRate, dou
 
     for (int n = 0; n < count; ++n)
     {
+        if (keepGoing && ! keepGoing ((double) n / (double) count))
+            return {};
         const auto start = (int) std::round (n * sixteenth * sampleRate);
         const auto frequency = notes[(n * 3) % 8];
         const auto pan = 0.5f + 0.3f * (float) std::sin (n * 0.7);

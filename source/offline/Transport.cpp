@@ -1,4 +1,4 @@
-#include "app/Transport.h"
+#include "offline/Transport.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "app/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
-#include "app/Transport.h"
+#include "offline/Transport.h"
 
 namespace vandrell
 {
@@ -13,8 +13,7 @@ bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels)
 }
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
-                                        double sampleRate, double tempo, int blockSize,
-                                        const std::function<bool (double)>& keepGoing)
+                                        double sampleRate, double tempo, int blockSize, const KeepGoing& keepGoing)
 {
     const auto ins = input.getNumChannels();
 

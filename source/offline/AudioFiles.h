@@ -1,5 +1,7 @@
 #pragma once
 
+#include "offline/KeepGoing.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace vandrell
@@ -23,9 +25,13 @@ struct AudioFileContents
     juce::String error; // empty when read
 };
 
-AudioFileContents readAudioFile (const juce::File& file);
+// Both read and write a chunk of kAudioFileChunk samples at a time and ask `keepGoing` before each;
+// when it says no, the read gives no audio and the write fails.
+constexpr int kAudioFileChunk = 32768;
+
+AudioFileContents readAudioFile (const juce::File& file, const KeepGoing& keepGoing = {});
 
 // Writes `audio` to `file` as 24-bit WAV, naming `target` in the error.
 juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
-                           double sampleRate);
+                           double sampleRate, const KeepGoing& keepGoing = {});
 } // namespace vandrell
