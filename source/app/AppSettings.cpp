@@ -1,7 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "app/Transport.h"
-#include "plugin/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 
 #include <cmath>
 

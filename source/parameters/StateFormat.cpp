@@ -1,7 +1,7 @@
 #include "parameters/StateFormat.h"
 
+#include "identity/ProductIdentity.h"
 #include "parameters/ParameterIds.h"
-#include "plugin/ProductIdentity.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
 #include "plugin/PluginProcessor.h"
 
+#include "identity/ProductIdentity.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/StateFormat.h"
 #include "plugin/PluginEditor.h"
-#include "plugin/ProductIdentity.h"
 
 #include <cmath>
 #include <random>
