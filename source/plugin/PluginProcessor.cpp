@@ -166,8 +166,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
     if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);
 
-    if (state->seed.has_value())
-        setSeed (*state->seed);
+    setSeed (state->seed);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
