@@ -296,7 +296,7 @@ TEST (PluginState, TheDerivedSeedDependsOnTheValuesAndThePathOnly)
 }
 
 // Pinned: a change of the derivation would change the stutters of every project of 2.0.
-TEST (PluginState, DerivedSeedsOfTwoStatesOf20AreThoseRecorded)
+TEST (PluginState, DerivedSeedsOfStatesOf20AreThoseRecorded)
 {
     const juce::String defaultElementsOf20 =
         "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
@@ -310,6 +310,16 @@ TEST (PluginState, DerivedSeedsOfTwoStatesOf20AreThoseRecorded)
 
     EXPECT_EQ (seedAfterRestoring (blob (defaultState), 1), 12386738823654894414ull);
     EXPECT_EQ (seedAfterRestoring (blob (otherState), 1), 16553315619654237592ull);
+
+    // The state 2.0.0 saved in the Ardour session of tests/daw/fixtures/session20, as it wrote it.
+    const juce::String savedBy200 =
+        "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\"><Parameters>"
+        "<PARAM id=\"Divisions\" value=\"6.0\"/><PARAM id=\"DryWetMix\" value=\"87.5\"/>"
+        "<PARAM id=\"Probability\" value=\"75.0\"/><PARAM id=\"RateDenominator\" value=\"8.0\"/>"
+        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"37.5\"/>"
+        "<PARAM id=\"Stereo\" value=\"1.0\"/><PARAM id=\"Swing\" value=\"62.5\"/>"
+        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"1.0\"/></Parameters></Vandrell>";
+    EXPECT_EQ (seedAfterRestoring (blob (savedBy200), 1), 12536759911974794645ull);
 }
 
 TEST (PluginState, NewInstancesTakeDifferentSeeds)
