@@ -4,9 +4,9 @@
 # state, which holds none) on every load, and its export must be the recorded one, bit for bit.
 # usage: ardour-fixture-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
 #
-# The sessions in fixtures/session20 were made with the released 2.0.0 (the commit before the one
-# that added the seed, whose changelog's newest entry is 2.0.0), and are not to be made again by a
-# later version:
+# The sessions in fixtures/session20 were made with the released 2.0.0 (b3ad636, the last commit
+# before the one that added the seed; its changelog's newest entry is 2.0.0), and are not to be made
+# again by a later version:
 #   ardour-fixture-test.sh --make VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
 # records one stereo track of four seconds in a 48 kHz session at 120 BPM, puts the input signal of
 # ardour-fixture.lua (plucked sixteenths, 16-bit) into its take (input-L.wav, input-R.wav), inserts
