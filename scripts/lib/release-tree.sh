@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # The Release build tree, the build that ships; sourced with $root set by scripts/install,
 # scripts/package-deb and scripts/test, which all configure and build it here, so that one
-# configuration and one build serve all three. Tests are configured in (that costs nothing to
-# build): scripts/test builds and runs the engine's tests there as well.
+# configuration and one build serve all three. A new tree leaves the tests out, so that installing
+# needs none of the test packages (scripts/setup build); scripts/test turns them on and builds and
+# runs the engine's tests there as well.
 release_tree="${QUOBBLE_RELEASE_BUILD_DIR:-$root/build/release}"
 
 # What the packages and the install need.
@@ -17,6 +18,7 @@ build_release_tree() {
         settings+=("$1")
         shift
     done
-    cmake -S "$root" -B "$release_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOBBLE_BUILD_TESTS=ON "${settings[@]}"
+    [ -f "$release_tree/CMakeCache.txt" ] || settings=(-DQUOBBLE_BUILD_TESTS=OFF "${settings[@]}")
+    cmake -S "$root" -B "$release_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${settings[@]}"
     cmake --build "$release_tree" --target "${release_products[@]}" "$@"
 }

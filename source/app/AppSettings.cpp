@@ -1,7 +1,7 @@
 #include "app/AppSettings.h"
 
+#include "identity/ProductIdentity.h"
 #include "offline/Transport.h"
-#include "plugin/ProductIdentity.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "editor/ColumnLayout.h"
 #include "editor/Theme.h"
 #include "engine/DisplayState.h"
+#include "identity/ProductIdentity.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/PreferenceManager.h"
-#include "plugin/ProductIdentity.h"
 
 #include <cmath>
 

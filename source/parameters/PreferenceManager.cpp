@@ -1,6 +1,6 @@
 #include "parameters/PreferenceManager.h"
 
-#include "plugin/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 
 namespace vandrell
 {

@@ -1,12 +1,15 @@
 #include "parameters/StateFormat.h"
 
+#include "identity/ProductIdentity.h"
 #include "parameters/ParameterIds.h"
-#include "plugin/ProductIdentity.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vandrell
 {
@@ -37,6 +40,53 @@ std::optional<double> readDecimalNumber (const juce::String& text)
     if (error != std::errc() || end != last)
         return {};
     return value;
+}
+
+// A parameter's value as the restore applies it: a decimal number that stays finite as a float.
+std::optional<double> readParameterValue (const juce::String& text)
+{
+    const auto number = readDecimalNumber (text);
+    if (number.has_value() && std::isfinite ((float) *number))
+        return number;
+    return {};
+}
+
+// 64-bit FNV-1a over bytes fed in a fixed order: the same on every platform and compiler.
+class Fnv1a64
+{
+public:
+    void addByte (std::uint8_t byte) { hash = (hash ^ std::uint64_t { byte }) * 0x100000001b3ull; }
+
+    // Little-endian, whatever the machine's byte order.
+    void addNumber (std::uint64_t number)
+    {
+        for (int shift = 0; shift < 64; shift += 8)
+            addByte ((std::uint8_t) (number >> shift));
+    }
+
+    // Length first, so that no two sequences of texts run together alike.
+    void addText (const std::string& utf8)
+    {
+        addNumber (utf8.size());
+        for (const auto character : utf8)
+            addByte ((std::uint8_t) character);
+    }
+
+    std::uint64_t get() const { return hash; }
+
+private:
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t bitsOf (double value)
+{
+    // Zero and negative zero restore the same value.
+    if (std::fpclassify (value) == FP_ZERO)
+        value = 0.0;
+    std::uint64_t bits = 0;
+    static_assert (sizeof (bits) == sizeof (value));
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
 }
 
 juce::ValueTree toValueTree (const PlainXmlElement& element)
@@ -106,13 +156,43 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
             || ! child.hasProperty (valueAttribute))
             continue;
 
-        const auto number = readDecimalNumber (child.getProperty (valueAttribute).toString());
-        if (number.has_value() && std::isfinite ((float) *number))
+        const auto number = readParameterValue (child.getProperty (valueAttribute).toString());
+        if (number.has_value())
             child.setProperty (valueAttribute, *number, nullptr);
         else
             child.removeProperty (valueAttribute, nullptr);
     }
     parameters.replaceState (parameterTree);
+}
+
+std::uint64_t deriveSeed (const PlainXmlElement& document)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> values;
+    for (const auto& tree : document.children)
+    {
+        if (tree.tag != kParameterTreeType.toString())
+            continue;
+        for (const auto& element : tree.children)
+        {
+            const auto id = element.getAttribute (idAttribute.toString());
+            if (const auto value = readParameterValue (element.getAttribute (valueAttribute.toString()));
+                id.isNotEmpty() && value.has_value())
+                values.emplace_back (id.toStdString(), bitsOf (*value));
+        }
+        break;
+    }
+    // Ordered by the bytes of the ID, so that the order a writer chose does not count.
+    std::sort (values.begin(), values.end());
+
+    Fnv1a64 hash;
+    hash.addNumber (values.size());
+    for (const auto& [id, bits] : values)
+    {
+        hash.addText (id);
+        hash.addNumber (bits);
+    }
+    hash.addText (document.getAttribute (kPresetPathAttribute.toString()).toStdString());
+    return hash.get();
 }
 
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
@@ -139,7 +219,8 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
     if (! document.has_value() || ! isStateDocument (*document))
         return std::nullopt;
 
+    const auto storedSeed = readSeed (document->getAttribute (kSeedAttribute.toString()));
     return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute),
-                       readSeed (document->getAttribute (kSeedAttribute.toString())) };
+                       storedSeed.has_value() ? *storedSeed : deriveSeed (*document) };
 }
 } // namespace vandrell

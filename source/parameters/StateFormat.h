@@ -13,7 +13,8 @@ namespace vandrell
 // The state document is the XML behind both the host's state blob and the preset files: a root
 // element named after the maker that holds the parameter tree as its child.
 const juce::Identifier kPresetPathAttribute { "presetPath" };
-// The instance's random seed, in decimal; host states only, never presets.
+// The instance's random seed, in decimal; host states only, never presets. A host state without
+// one (2.0 saved none) has the seed deriveSeed gives it.
 const juce::Identifier kSeedAttribute { "seed" };
 
 // A new state document without attributes, holding an up-to-date copy of the parameter tree in which
@@ -39,15 +40,28 @@ juce::ValueTree findParameterTree (const PlainXmlElement& document);
 // engine. Values of elements that name no parameter keep their text.
 void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree parameterTree);
 
-// What a host state blob restores; an invalid tree leaves the parameters as they are, an empty
-// path keeps the current preset and no seed (none written, or not a decimal number that fits)
-// keeps the instance's seed.
+// What a host state blob restores; an invalid tree leaves the parameters as they are and an empty
+// path keeps the current preset. The seed is the one written or, when there is none (or not a
+// decimal number that fits), the one deriveSeed gives the document.
 struct HostState
 {
     juce::ValueTree parameterTree;
     juce::String presetPath;
-    std::optional<std::uint64_t> seed;
+    std::uint64_t seed;
 };
+
+// The seed of a state document that holds none, so that a project saved before seeds were plays the
+// same stutters on every load and every machine. It is the 64-bit FNV-1a hash (offset basis
+// 14695981039346656037, prime 1099511628211) of the document's canonical form, all numbers as 8
+// bytes little-endian and all texts as their UTF-8 byte count followed by their bytes:
+// - the number of parameter values, then each as its ID and the IEEE 754 double of its value,
+//   ordered by the bytes of the ID (then by the value). The values are those of the first parameter
+//   tree's elements that have an ID and a value the restore applies, as numbers: "12" and "12.0"
+//   are one value, and 0 stands for negative zero;
+// - the preset path as stored, empty when absent.
+// Attribute and element order, whitespace and the other attributes do not count. Changing any of
+// this changes the stutters of every such project.
+std::uint64_t deriveSeed (const PlainXmlElement& document);
 
 // A seed as the state writes it: plain decimal digits of a number that fits 64 bits; nothing
 // for any other text.

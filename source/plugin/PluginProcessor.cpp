@@ -1,10 +1,10 @@
 #include "plugin/PluginProcessor.h"
 
+#include "identity/ProductIdentity.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/StateFormat.h"
 #include "plugin/PluginEditor.h"
-#include "plugin/ProductIdentity.h"
 
 #include <cmath>
 #include <random>
@@ -166,8 +166,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
     if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);
 
-    if (state->seed.has_value())
-        setSeed (*state->seed);
+    setSeed (state->seed);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

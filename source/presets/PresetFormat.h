@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

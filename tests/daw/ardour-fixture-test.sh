@@ -1,19 +1,31 @@
 #!/bin/sh
-# Opens a session saved with Quobble 2.0 in Ardour with the plug-in built here: its settings, its
-# Swing automation and its seed must come back and its export must be the one 2.0 made, bit for bit.
+# Opens a session saved with Quobble 2.0.0 in Ardour with the plug-in built here: its settings and
+# its Swing automation must come back, the plug-in must take the same seed (derived from the
+# state, which holds none) on every load, and its export must be the recorded one, bit for bit.
 # usage: ardour-fixture-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
 #
-# The sessions in fixtures/session20 were made with 2.0, and are not to be made again by a later
-# version:
+# The sessions in fixtures/session20 were made with the released 2.0.0 (b3ad636, the last commit
+# before the one that added the seed; its changelog's newest entry is 2.0.0), and are not to be made
+# again by a later version:
 #   ardour-fixture-test.sh --make VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
 # records one stereo track of four seconds in a 48 kHz session at 120 BPM, puts the input signal of
 # ardour-fixture.lua (plucked sixteenths, 16-bit) into its take (input-L.wav, input-R.wav), inserts
 # the plug-in at the settings in ardour-fixture.lua with a Swing lane of four points in Play, once
-# as a VST3 (vst3/) and once as an LV2 (lv2/), keeps only the session files and the LV2 state, then
-# opens each as this test does (the LV2 five times) and records the SHA-256 of the inputs and of
-# the exports' audio data in export.sha256. The audio data is the WAV data chunk (32-bit float,
-# stereo, 48 kHz): the exported file as a whole also holds the time it was written (libsndfile's
-# PEAK chunk).
+# as a VST3 (vst3/) and once as an LV2 (lv2/), keeps only the session files and the LV2 state,
+# checks that the plug-in's saved states hold no seed, and records the SHA-256 of the inputs in
+# export.sha256.
+#
+# The recorded exports are those the plug-in built here makes, not 2.0.0's own: 2.0.0 drew its
+# decisions from the process-wide rand, so its exports differed from run to run and no later
+# build can make them again. They are recorded, and recorded again whenever a change of the
+# engine changes what the plug-in plays, with one command in a configured build tree:
+#   cmake --build BUILD_DIR --target quobble_record_session20
+# which runs
+#   ardour-fixture-test.sh --record VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
+# with that tree's bundles: it opens each session as this test does (the VST3 twice, which must
+# export alike; the LV2 five times) and records the SHA-256 of the exports' audio data in
+# export.sha256. The audio data is the WAV data chunk (32-bit float, stereo, 48 kHz): the exported
+# file as a whole also holds the time it was written (libsndfile's PEAK chunk).
 #
 # Each step runs in its own process from a fresh copy (run-step.sh says why Ardour may need more
 # than one try).
@@ -31,9 +43,9 @@ fi
 here="$(cd "$(dirname "$0")" && pwd)"
 fixture="$here/fixtures/session20"
 
-make=false
-if [ "$1" = --make ]; then
-    make=true
+mode=test
+if [ "$1" = --make ] || [ "$1" = --record ]; then
+    mode="${1#--}"
     vst3_bundle="$2"
     lv2_bundle="$3"
     lv2_uri="$4"
@@ -110,7 +122,22 @@ recorded() {
     sed -n "s/^\([0-9a-f]\{64\}\)  $1\$/\1/p" "$fixture/export.sha256"
 }
 
-if $make; then
+# Opens the fixture of the current format afresh and exports it: sets `actual` to the SHA-256 of
+# the export's audio data and `seed` to the seed the loaded plug-in took.
+open_and_export() {
+    session_step check open_fixture "$lower"
+    actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
+    seed="$(sed -n 's/^ardour-test: the loaded plug-in holds the values and the derived seed \([0-9]*\)$/\1/p' \
+        "$work/check-$QUOBBLE_FORMAT.log")"
+    [ -n "$seed" ] || { echo "ardour-test: FAILED: the loaded plug-in reported no seed"; exit 1; }
+}
+
+use_format() { # VST3 or LV2, as given on the command line
+    lower="$(echo "$1" | tr '[:upper:]' '[:lower:]')"
+    if [ "$1" = VST3 ]; then use VST3 "$vst3_bundle" "Quobble v2"; else use LV2 "$lv2_bundle" "$lv2_uri"; fi
+}
+
+if [ "$mode" = make ]; then
     rm -rf "$fixture"
     mkdir -p "$fixture"
     use VST3 "$vst3_bundle" "Quobble v2"
@@ -119,26 +146,40 @@ if $make; then
     for side in L R; do
         cp "$work/base/interchange/session/audiofiles/"*"%$side.wav" "$fixture/input-$side.wav"
     done
-    (cd "$fixture" && sha256sum input-L.wav input-R.wav) > "$work/export.sha256"
+    (cd "$fixture" && sha256sum input-L.wav input-R.wav) > "$fixture/export.sha256"
     for format in VST3 LV2; do
-        lower="$(echo "$format" | tr '[:upper:]' '[:lower:]')"
-        if [ "$format" = VST3 ]; then use VST3 "$vst3_bundle" "Quobble v2"; else use LV2 "$lv2_bundle" "$lv2_uri"; fi
+        use_format "$format"
         session_step insert from_base
         mkdir -p "$fixture/$lower"
         cp "$work/session/quobble.ardour" "$fixture/$lower/"
         if [ -d "$work/session/plugins" ]; then cp -R "$work/session/plugins" "$fixture/$lower/"; fi
+    done
+    echo "ardour-test: made $fixture; record its exports with the current build (--record)"
+    exit 0
+fi
+
+if [ "$mode" = record ]; then
+    grep -v -- '-export.f32$' "$fixture/export.sha256" > "$work/export.sha256"
+    for format in VST3 LV2; do
+        use_format "$format"
         # The LV2's export varies now and then (see below): the one most runs give is recorded.
         : > "$work/exports"
-        for _ in 1 2 3 4 5; do
-            session_step check open_fixture "$lower"
-            sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1 >> "$work/exports"
-            [ "$format" = VST3 ] && break
+        for run in 1 2 3 4 5; do
+            open_and_export
+            echo "$actual $seed" >> "$work/exports"
+            [ "$format" = VST3 ] && [ "$run" -eq 2 ] && break
         done
-        echo "$(sort "$work/exports" | uniq -c | sort -rn | head -n 1 | awk '{print $2}')  $lower-export.f32" >> "$work/export.sha256"
+        if [ "$format" = VST3 ] && [ "$(sort -u "$work/exports" | wc -l)" -ne 1 ]; then
+            echo "ardour-test: FAILED: two opens of the VST3 session exported differently:"
+            cat "$work/exports"
+            exit 1
+        fi
+        echo "$(cut -d' ' -f1 "$work/exports" | sort | uniq -c | sort -rn | head -n 1 | awk '{print $2}')  $lower-export.f32" \
+            >> "$work/export.sha256"
     done
     cp "$work/export.sha256" "$fixture/export.sha256"
     cat "$fixture/export.sha256"
-    echo "ardour-test: made $fixture"
+    echo "ardour-test: recorded the exports of $fixture"
     exit 0
 fi
 
@@ -150,30 +191,46 @@ for side in L R; do
         exit 1
     fi
 done
+# The session opens twice at least: each load must give the plug-in the same seed, and the VST3's
+# exports must both be the recorded one.
 # Through LV2 the plug-in hears the song position only when Ardour 7.3 sends one (README, "What
 # LV2 hosts show after a restore"), and what it plays in an export depends on how long it ran
 # before: the export is not the same in every run, though with the export right after the load
 # (ardour-fixture.lua) it is the recorded one in about four runs in five, and otherwise one other
-# that was seen. So the LV2's session opens afresh up to ten times until it exports the recorded
-# audio; a plug-in that plays otherwise never does. The VST3's must at once.
-attempts=1
+# that was seen. So the LV2's session opens afresh up to ten times until it has exported the
+# recorded audio once; a plug-in that plays otherwise never does.
+attempts=2
 [ "$format" = LV2 ] && attempts=10
 expected="$(recorded "$lower-export.f32")"
 [ -n "$expected" ] || { echo "ardour-test: FAILED: no export of $lower recorded"; exit 1; }
 seen=""
+first_seed=""
+matched=0
 attempt=1
 while :; do
-    session_step check open_fixture "$lower"
-    actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
+    open_and_export
+    [ -n "$first_seed" ] || first_seed="$seed"
+    if [ "$seed" != "$first_seed" ]; then
+        echo "ardour-test: FAILED: the plug-in took the seed $seed in run $attempt, $first_seed in the first"
+        exit 1
+    fi
     if [ "$actual" = "$expected" ]; then
-        echo "ardour-test: the export is the one 2.0 made (audio data SHA-256 $actual; run $attempt of $attempts)"
-        echo "ardour-test: $format session of 2.0 passed"
+        matched=$((matched + 1))
+        echo "ardour-test: the export is the recorded one (audio data SHA-256 $actual; run $attempt of $attempts)"
+    else
+        seen="$seen $actual"
+        echo "ardour-test: the export's audio data has SHA-256 $actual, not the recorded $expected (run $attempt of $attempts)"
+        if [ "$format" = VST3 ]; then
+            echo "ardour-test: FAILED: the VST3's export is not the recorded one"
+            exit 1
+        fi
+    fi
+    if [ "$matched" -gt 0 ] && [ "$attempt" -ge 2 ]; then
+        echo "ardour-test: $format session of 2.0.0 passed: seed $seed on every load"
         exit 0
     fi
-    seen="$seen $actual"
-    echo "ardour-test: the export's audio data has SHA-256 $actual, not the recorded $expected (run $attempt of $attempts)"
     if [ "$attempt" -eq "$attempts" ]; then
-        echo "ardour-test: FAILED: the export is not the one 2.0 made (SHA-256 of each run:$seen)"
+        echo "ardour-test: FAILED: the export is not the recorded one (SHA-256 of each run:$seen)"
         exit 1
     fi
     attempt=$((attempt + 1))

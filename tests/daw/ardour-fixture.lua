@@ -3,11 +3,12 @@
 --   base    (making the fixture) a 48 kHz session at 120 BPM with one stereo track holding a
 --           recorded take, which then gets the input signal as 16-bit files
 --   insert  (making the fixture) the plug-in on the track at the settings below, with a Swing
---           automation lane played back, saved
+--           automation lane played back, saved; the plug-in's state must hold no seed, as 2.0.0
+--           saved none
 --   check   the saved session: the settings and the automation are back and every other parameter
 --           is at its default; exported, the export's audio data written to QUOBBLE_DATA for the
 --           caller to compare; saved again as "checked", where the plug-in's state must hold the
---           settings and the seed it was saved with
+--           settings and a seed (derived from the state, which holds none), which it reports
 local step = os.getenv("QUOBBLE_STEP")
 local folder = os.getenv("QUOBBLE_SESSION")
 local format = os.getenv("QUOBBLE_FORMAT") -- "VST3" or "LV2"
@@ -330,6 +331,9 @@ local function insert()
     ARDOUR.LuaAPI.usleep(1500000)
     Session:save_state("", false, false, false, false, false)
     checkAutomation(swing)
+    local saved = savedPluginState(name)
+    if saved:match('^<Vandrell [^>]-seed=') then fail("the plug-in saved a seed, so it is not 2.0.0: " .. saved) end
+    report("the plug-in's state holds no seed")
 end
 
 -- The loaded session against the settings, exported, and its plug-in's state against its saved one.
@@ -384,10 +388,9 @@ local function check()
             end
         end
     end
-    local seed = saved:match('^<Vandrell [^>]-seed="(%d+)"') or fail("the session holds no seed: " .. saved)
-    local seedNow = checked:match('^<Vandrell [^>]-seed="(%d+)"') or fail("the loaded plug-in saved no seed: " .. checked)
-    if seedNow ~= seed then fail("the loaded plug-in's seed is " .. seedNow .. ", not " .. seed) end
-    report("the loaded plug-in's state holds the values and the seed " .. seed)
+    if saved:match('^<Vandrell [^>]-seed=') then fail("the session holds a seed, so 2.0.0 did not save it: " .. saved) end
+    local seed = checked:match('^<Vandrell [^>]-seed="(%d+)"') or fail("the loaded plug-in saved no seed: " .. checked)
+    report("the loaded plug-in holds the values and the derived seed " .. seed)
 end
 
 if step == "base" then

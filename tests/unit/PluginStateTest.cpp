@@ -102,9 +102,6 @@ TEST (PluginState, RoundTripRestoresEveryValueAndThePathInANewInstance)
     EXPECT_EQ (changes.count(), 1);
 }
 
-// The seed belongs to the instance: the host state keeps it exactly, a state without one (as
-// every state before it) or with one that is not a plain decimal number that fits keeps the
-// instance's own, and presets neither hold nor change it.
 // The elements of 2.0's parameter tree (its ten parameters, in the order it wrote them) with the
 // values of otherParameterValues(), and those of 2.1's with all fifteen.
 const juce::String otherElementsOf20 =
@@ -167,9 +164,22 @@ TEST (PluginState, StatesAndPresetsOf20LeaveTheNewParametersAtTheirDefaults)
     }
 }
 
+// The seed an instance takes from a state, whatever seed it had before.
+std::uint64_t seedAfterRestoring (const juce::MemoryBlock& block, std::uint64_t ownSeed)
+{
+    VandrellTemplateAudioProcessor processor;
+    processor.setSeed (ownSeed);
+    restore (processor, block);
+    return processor.getSeed();
+}
+
+// The seed belongs to the instance: the host state keeps it exactly, one without a seed (as 2.0
+// saved them) or with one that is not a plain decimal number that fits takes the seed derived from
+// the state itself, and presets neither hold nor change it.
 TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
 {
     constexpr std::uint64_t own = 777;
+    const auto derived = seedAfterRestoring (blob (document ("", "<PARAM id=\"Swing\" value=\"30\"/>")), own + 1);
     const struct
     {
         const char* name;
@@ -179,14 +189,14 @@ TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
         { "a seed", " seed=\"12345678901234567890\"", 12345678901234567890ull },
         { "zero", " seed=\"0\"", 0 },
         { "the largest", " seed=\"18446744073709551615\"", 18446744073709551615ull },
-        { "none, as before seeds were saved", "", own },
-        { "empty", " seed=\"\"", own },
-        { "negative", " seed=\"-1\"", own },
-        { "too large", " seed=\"18446744073709551616\"", own },
-        { "not a number", " seed=\"12a\"", own },
-        { "spaces", " seed=\" 5\"", own },
-        { "hexadecimal", " seed=\"0x10\"", own },
-        { "exponent", " seed=\"1e3\"", own },
+        { "none, as 2.0 saved", "", derived },
+        { "empty", " seed=\"\"", derived },
+        { "negative", " seed=\"-1\"", derived },
+        { "too large", " seed=\"18446744073709551616\"", derived },
+        { "not a number", " seed=\"12a\"", derived },
+        { "spaces", " seed=\" 5\"", derived },
+        { "hexadecimal", " seed=\"0x10\"", derived },
+        { "exponent", " seed=\"1e3\"", derived },
     };
 
     for (const auto& c : cases)
@@ -216,6 +226,100 @@ TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
     processor.setSeed (own + 1);
     processor.presetManager.loadPreset (preset);
     EXPECT_EQ (processor.getSeed(), own + 1);
+}
+
+// A project of 2.0 plays the same stutters on every load: the seed of a state without one comes from
+// its parameter values and preset path, not from the instance that loads it.
+TEST (PluginState, ASeedlessStateGivesEveryInstanceTheSameSeed)
+{
+    const auto state = blob (document (" presetPath=\"" + currentPath + "\"", otherElementsOf20));
+    const auto seed = seedAfterRestoring (state, 1);
+    EXPECT_EQ (seedAfterRestoring (state, 2), seed);
+    EXPECT_NE (seed, 1u);
+
+    VandrellTemplateAudioProcessor first, second;
+    restore (first, state);
+    restore (second, state);
+    EXPECT_EQ (first.getSeed(), seed);
+    EXPECT_EQ (second.getSeed(), seed);
+}
+
+// Only the values as numbers and the path count, not how a writer spelt or ordered them.
+TEST (PluginState, TheDerivedSeedDependsOnTheValuesAndThePathOnly)
+{
+    const juce::String path = " presetPath=\"" + currentPath + "\"";
+    const auto base = seedAfterRestoring (blob (document (path, otherElementsOf20)), 1);
+    const auto swapped = [] (juce::String text, const juce::String& a, const juce::String& b)
+    { return text.replace (a, "\x01").replace (b, a).replace ("\x01", b); };
+
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        bool sameSeed;
+    } cases[] = {
+        { "elements in another order",
+          document (path, swapped (otherElementsOf20, "<PARAM id=\"Divisions\" value=\"12.0\"/>",
+                                   "<PARAM id=\"Through\" value=\"1.0\"/>")),
+          true },
+        { "value before id",
+          document (path, otherElementsOf20.replace ("id=\"Swing\" value=\"62.5\"", "value=\"62.5\" id=\"Swing\"")),
+          true },
+        { "whole numbers without a decimal point",
+          document (path, otherElementsOf20.replace ("value=\"12.0\"", "value=\"12\"")), true },
+        { "the same number spelt otherwise",
+          document (path, otherElementsOf20.replace ("value=\"62.5\"", "value=\" 6.25e1 \"")), true },
+        { "other root attributes and their order",
+          document (" version=\"2.0.0\" colour=\"red\"" + path + " seed=\"12a\"", otherElementsOf20), true },
+        { "an element whose value counts as absent",
+          document (path, otherElementsOf20 + "<PARAM id=\"Decay\" value=\"nan\"/>"), true },
+        { "one value changed", document (path, otherElementsOf20.replace ("62.5", "62.25")), false },
+        { "two values exchanged",
+          document (path, otherElementsOf20.replace ("\"Scatter\" value=\"75.0\"", "\"Scatter\" value=\"25.0\"")
+                              .replace ("\"DryWetMix\" value=\"25.0\"", "\"DryWetMix\" value=\"75.0\"")),
+          false },
+        { "one value fewer", document (path, otherElementsOf20.replace ("<PARAM id=\"Sync\" value=\"1.0\"/>", "")),
+          false },
+        { "a value more", document (path, otherElementsOf20 + "<PARAM id=\"Decay\" value=\"0.0\"/>"), false },
+        { "an unknown value more", document (path, otherElementsOf20 + "<PARAM id=\"Wobble\" value=\"3\"/>"), false },
+        { "another path", document (" presetPath=\"/presets/User/Other.qp\"", otherElementsOf20), false },
+        { "no path", document ({}, otherElementsOf20), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto seed = seedAfterRestoring (blob (c.text), 1);
+        EXPECT_EQ (seed == base, c.sameSeed) << seed << " against " << base;
+        EXPECT_EQ (seedAfterRestoring (blob (c.text), 2), seed);
+    }
+}
+
+// Pinned: a change of the derivation would change the stutters of every project of 2.0.
+TEST (PluginState, DerivedSeedsOfStatesOf20AreThoseRecorded)
+{
+    const juce::String defaultElementsOf20 =
+        "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
+        "<PARAM id=\"Probability\" value=\"100.0\"/><PARAM id=\"RateDenominator\" value=\"16.0\"/>"
+        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"0.0\"/>"
+        "<PARAM id=\"Stereo\" value=\"0.0\"/><PARAM id=\"Swing\" value=\"50.0\"/>"
+        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"0.0\"/>";
+    const auto defaultState = document (" presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\"",
+                                        defaultElementsOf20);
+    const auto otherState = document (" presetPath=\"" + currentPath + "\"", otherElementsOf20);
+
+    EXPECT_EQ (seedAfterRestoring (blob (defaultState), 1), 12386738823654894414ull);
+    EXPECT_EQ (seedAfterRestoring (blob (otherState), 1), 16553315619654237592ull);
+
+    // The state 2.0.0 saved in the Ardour session of tests/daw/fixtures/session20, as it wrote it.
+    const juce::String savedBy200 =
+        "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\"><Parameters>"
+        "<PARAM id=\"Divisions\" value=\"6.0\"/><PARAM id=\"DryWetMix\" value=\"87.5\"/>"
+        "<PARAM id=\"Probability\" value=\"75.0\"/><PARAM id=\"RateDenominator\" value=\"8.0\"/>"
+        "<PARAM id=\"RateNumerator\" value=\"1.0\"/><PARAM id=\"Scatter\" value=\"37.5\"/>"
+        "<PARAM id=\"Stereo\" value=\"1.0\"/><PARAM id=\"Swing\" value=\"62.5\"/>"
+        "<PARAM id=\"Sync\" value=\"0.0\"/><PARAM id=\"Through\" value=\"1.0\"/></Parameters></Vandrell>";
+    EXPECT_EQ (seedAfterRestoring (blob (savedBy200), 1), 12536759911974794645ull);
 }
 
 TEST (PluginState, NewInstancesTakeDifferentSeeds)

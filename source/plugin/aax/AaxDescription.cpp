@@ -1,6 +1,6 @@
 #include "plugin/aax/AaxDescription.h"
 
-#include "plugin/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 
 namespace vandrell::aax
 {
