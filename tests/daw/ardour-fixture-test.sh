@@ -17,8 +17,11 @@
 #
 # The recorded exports are those the plug-in built here makes, not 2.0.0's own: 2.0.0 drew its
 # decisions from the process-wide rand, so its exports differed from run to run and no later
-# build can make them again. They are recorded, and recorded again whenever a change of the
-# engine changes what the plug-in plays, with one command in a configured build tree:
+# build can make them again. They were recorded with the engine whose grid counts on from the
+# host's placing of it (so a Swing change takes effect at the next pair, as in every block size)
+# and whose transport start clears the glides of Scatter and Mix. They may be recorded again only
+# for a change of the sound made on purpose, with its reason here, by one command in a
+# configured build tree:
 #   cmake --build BUILD_DIR --target quobble_record_session20
 # which runs
 #   ardour-fixture-test.sh --record VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
