@@ -107,8 +107,8 @@ EngineParameters rate (int numerator, int denominator)
     return values;
 }
 
-// The resynchronisation at every playing block moves the clock by up to two pairs: at 1 BPM and
-// rate 8/1 a pair is 184 million samples, at 300 BPM and rate 1/32 it is 300.
+// The extremes of the grid while the host plays: at 1 BPM and rate 8/1 a pair is 184 million
+// samples, at 300 BPM and rate 1/32 it is 300.
 const Scenario slowestGrid { true, 1.0, rate (8, 1) };
 const Scenario fastestGrid { true, 300.0, rate (1, 32) };
 

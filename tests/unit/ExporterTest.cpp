@@ -109,17 +109,26 @@ TEST_F (ExporterTest, ThePatternIsWhatTheRenderToolWrites)
     expectSameSamples (exported, rendered);
 }
 
-TEST_F (ExporterTest, ALoopFileIsWhatTheRenderToolWrites)
+// The loop (44.1 kHz) exported at its own rate and at another: what the render tool writes at
+// that rate.
+TEST_F (ExporterTest, ALoopFileIsWhatTheRenderToolWritesAtTheSameRate)
 {
     const auto loop = writeMonoLoop (folder);
-    const auto exported = folder.getChildFile ("loop out.wav");
-    auto exporter = exporterFor (loop, 97.5, exported, 44100.0);
-    ASSERT_EQ (exporter.run(), Exporter::Outcome::written) << exporter.getError();
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto exported = folder.getChildFile ("loop out " + juce::String (rate) + ".wav");
+        auto exporter = exporterFor (loop, 97.5, exported, rate);
+        ASSERT_EQ (exporter.run(), Exporter::Outcome::written) << exporter.getError();
 
-    const auto rendered = folder.getChildFile ("rendered.wav");
-    runRenderTool ({ "--tempo", "97.5", "--input", loop.getFullPathName() }, rendered);
-    expectSameSamples (exported, rendered);
-    EXPECT_EQ (readAudioFile (exported).sampleRate, 44100.0);
+        const auto rendered = folder.getChildFile ("rendered " + juce::String (rate) + ".wav");
+        juce::StringArray arguments { "--tempo", "97.5", "--input", loop.getFullPathName() };
+        if (rate != 44100.0)
+            arguments.addArray ({ "--sample-rate", juce::String ((int) rate) });
+        runRenderTool (arguments, rendered);
+        expectSameSamples (exported, rendered);
+        EXPECT_EQ (readAudioFile (exported).sampleRate, rate);
+    }
 }
 
 TEST_F (ExporterTest, CancelLeavesNoFile)
@@ -262,18 +271,6 @@ TEST_F (ExporterTest, ALoopAtAnotherRateExportsWhatThePlayerPlays)
     }
     EXPECT_EQ (mismatches, 0) << "first at sample " << firstMismatch;
     EXPECT_GT (written.audio.getMagnitude (0, length), 0.01f);
-}
-
-TEST_F (ExporterTest, ALoopAtAnotherRateIsWhatTheRenderToolWritesAtThatRate)
-{
-    const auto loop = writeMonoLoop (folder);
-    const auto exported = folder.getChildFile ("at 48k.wav");
-    auto exporter = exporterFor (loop, 97.5, exported, 48000.0);
-    ASSERT_EQ (exporter.run(), Exporter::Outcome::written) << exporter.getError();
-
-    const auto rendered = folder.getChildFile ("rendered.wav");
-    runRenderTool ({ "--tempo", "97.5", "--input", loop.getFullPathName(), "--sample-rate", "48000" }, rendered);
-    expectSameSamples (exported, rendered);
 }
 
 namespace
