@@ -164,6 +164,8 @@ TEST (PluginState, StatesAndPresetsOf20LeaveTheNewParametersAtTheirDefaults)
     }
 }
 
+namespace
+{
 // The seed an instance takes from a state, whatever seed it had before.
 std::uint64_t seedAfterRestoring (const juce::MemoryBlock& block, std::uint64_t ownSeed)
 {
@@ -172,6 +174,7 @@ std::uint64_t seedAfterRestoring (const juce::MemoryBlock& block, std::uint64_t 
     restore (processor, block);
     return processor.getSeed();
 }
+} // namespace
 
 // The seed belongs to the instance: the host state keeps it exactly, one without a seed (as 2.0
 // saved them) or with one that is not a plain decimal number that fits takes the seed derived from
