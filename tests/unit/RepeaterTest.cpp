@@ -493,10 +493,17 @@ TEST (Repeater, TheFirstCaptureAfterPreparationTouchesNoNewPage)
         return usage.ru_minflt;
     };
 
-    Repeater voice;
-    voice.prepare (48000.0f);
     std::vector<float> input ((size_t) Repeater::kPrefaultedSamples, 0.5f),
         output ((size_t) Repeater::kPrefaultedSamples);
+    // The same code run once on another voice first, so that only this voice's memory can fault:
+    // the pages of the code and of the stack it reaches are in place.
+    Repeater warmUp;
+    warmUp.prepare (48000.0f);
+    warmUp.start (48000, 2);
+    warmUp.process (input.data(), output.data(), Repeater::kPrefaultedSamples, false);
+
+    Repeater voice;
+    voice.prepare (48000.0f);
     voice.start (48000, 2);
 
     const auto before = minorFaults();
