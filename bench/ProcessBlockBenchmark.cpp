@@ -134,6 +134,17 @@ EngineParameters heavy21Values()
 
 const Scenario heavy21Settings { true, 120.0, heavy21Values() };
 
+// heavy21 rising instead: every repeat a fifth above the one before, up to four octaves, each
+// read through a kernel as many times wider as it is faster.
+EngineParameters risingValues()
+{
+    auto values = heavy21Values();
+    values.pitch = 7.0f;
+    return values;
+}
+
+const Scenario risingSettings { true, 120.0, risingValues() };
+
 // A session's worth of instances: 64 engines at 48 kHz and 64-sample blocks, processed in turn on
 // one thread as a host's audio thread would, half at heavy21 and half at the defaults, each on
 // its own input. Reports the median, 99th percentile and worst time of one round of all 64 as a
@@ -208,6 +219,7 @@ void studio (benchmark::State& state)
 void defaults (benchmark::State& state) { processScenario (state, defaultSettings); }
 void heavy (benchmark::State& state) { processScenario (state, heavySettings); }
 void heavy21 (benchmark::State& state) { processScenario (state, heavy21Settings); }
+void heavy21Rising (benchmark::State& state) { processScenario (state, risingSettings); }
 void resyncSlowestGrid (benchmark::State& state) { processScenario (state, slowestGrid); }
 void resyncFastestGrid (benchmark::State& state) { processScenario (state, fastestGrid); }
 void heavyJumpEveryBlock (benchmark::State& state) { processScenario (state, jumpingSettings()); }
@@ -215,6 +227,7 @@ void heavyJumpEveryBlock (benchmark::State& state) { processScenario (state, jum
 BENCHMARK (defaults);
 BENCHMARK (heavy);
 BENCHMARK (heavy21);
+BENCHMARK (heavy21Rising);
 BENCHMARK (resyncSlowestGrid);
 BENCHMARK (resyncFastestGrid);
 BENCHMARK (heavyJumpEveryBlock);
@@ -253,6 +266,7 @@ public:
 
         printRatio ("heavy / defaults", "heavy", "defaults");
         printRatio ("heavy21 / heavy", "heavy21", "heavy");
+        printRatio ("heavy21Rising / heavy21", "heavy21Rising", "heavy21");
         printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
         printRatio ("heavy, jumping every block / heavy", "heavyJumpEveryBlock", "heavy");
         std::printf ("stereo frames processed: %lld\n", framesProcessed);

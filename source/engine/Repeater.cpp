@@ -5,9 +5,18 @@
 
 namespace vandrell
 {
+void Repeater::SliceFades::fit (std::int32_t sliceLength, std::int32_t fadeLength)
+{
+    length = sliceLength;
+    in = sliceLength >= 2 * fadeLength ? fadeLength : std::max ((sliceLength + 1) / 2, std::int32_t { 1 });
+    step = 1.0f / (float) in;
+    outBegin = std::max (in, sliceLength - in + 1);
+}
+
 void Repeater::prepare (float newSampleRate)
 {
     sampleRate = newSampleRate;
+    reader = &SincReader::shared();
     capacity = std::max ((std::int32_t) (64.0 * (double) newSampleRate), 0);
     // Without the memory the voice stays silent, as a voice of no capacity does.
     if (! buffer.allocate ((size_t) capacity))
@@ -16,10 +25,11 @@ void Repeater::prepare (float newSampleRate)
     // the first block that captures, where each first touch is a page fault on the audio thread.
     std::fill_n (buffer.data(), std::min (capacity, kPrefaultedSamples), 0.0f);
 
-    fadeInLength = fadeOutLength = (std::int32_t) ((double) newSampleRate * 0.005);
-    fadeInStep = fadeOutStep = 1.0f / (float) fadeInLength;
+    fadeLength = std::max ((std::int32_t) ((double) newSampleRate * 0.005), std::int32_t { 1 });
+    fadeStep = 1.0f / (float) fadeLength;
 
-    length = repeats = repeatCount = heldLength = 0;
+    play = {};
+    repeats = repeatCount = heldLength = 0;
     tail.remaining = 0;
     writeIndex = 0;
     readIndex = 0;
@@ -37,7 +47,7 @@ void Repeater::clear()
 
 void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats, const ReplayShape& newShape)
 {
-    length = std::min (requestedLength, capacity);
+    const auto length = std::min (requestedLength, capacity);
     repeats = newRepeats;
     repeatCount = 0;
     writeIndex = 0;
@@ -46,7 +56,10 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats, con
     // The capture overwrites the slice held until now.
     heldLength = 0;
     shape = newShape;
-    shaped = cut = replayingHeld = false;
+    play = {};
+    play.length = length;
+    replayingHeld = false;
+    fades.fit (length, fadeLength);
 }
 
 bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape, std::int32_t longest)
@@ -57,8 +70,8 @@ bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape,
     if (active && ! recording)
         beginTail();
 
-    length = std::min (heldLength, longest);
-    cut = length < heldLength;
+    play.length = std::min (heldLength, longest);
+    play.cut = play.length < heldLength;
     replayingHeld = true;
     repeats = newRepeats;
     repeatCount = 0;
@@ -72,13 +85,9 @@ bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape,
 
 void Repeater::beginTail()
 {
+    tail.play = play;
     tail.frame = readIndex;
-    tail.length = length;
-    tail.remaining = tail.fadeLength = std::max (std::min (fadeOutLength, length - readIndex), std::int32_t { 1 });
-    tail.speed = shaped ? playSpeed : 1.0;
-    tail.reversed = shaped && playReversed;
-    tail.gain = shaped ? playGain : 1.0f;
-    tail.firstFaded = shaped && (playSpeed < 1.0 || cut) ? length - fadeOutLength + 1 : length;
+    tail.remaining = tail.fadeLength = std::max (std::min (fadeLength, play.length - readIndex), std::int32_t { 1 });
 }
 
 void Repeater::fadeOutHeld()
@@ -92,21 +101,11 @@ void Repeater::fadeOutHeld()
 void Repeater::beginPlay()
 {
     const auto k = (float) repeatCount;
-    playGain = std::pow (1.0f - shape.decay, k);
-    playSpeed = std::exp2 ((double) k * (double) shape.pitch / 12.0);
-    playReversed = shape.reverse && repeatCount > 0;
-    shaped = playGain != 1.0f || playSpeed != 1.0 || playReversed || cut;
-}
-
-std::int32_t Repeater::framesBefore (std::int32_t limit) const
-{
-    // An estimate, moved to where the very products the play computes cross the limit.
-    auto frames = (std::int32_t) std::min ((double) length, std::ceil ((double) limit / playSpeed));
-    while (frames > 0 && (double) (frames - 1) * playSpeed >= (double) limit)
-        --frames;
-    while (frames < length && (double) frames * playSpeed < (double) limit)
-        ++frames;
-    return frames;
+    play.gain = std::pow (1.0f - shape.decay, k);
+    const auto semitones = (double) k * (double) shape.pitch;
+    play.speed = std::exp2 (semitones / 12.0);
+    play.reversed = shape.reverse && repeatCount > 0;
+    play.silent = std::abs (semitones) > kWidestShift;
 }
 
 void Repeater::stop()
@@ -115,19 +114,67 @@ void Repeater::stop()
     tail.remaining = 0;
 }
 
-float Repeater::playedSample (const Tail& play, std::int32_t frame) const
+float Repeater::sampleOf (const Play& p, std::int32_t frame) const
 {
-    const auto last = play.length - 1;
-    const auto x = (double) frame * play.speed;
-    if (frame >= play.length || x > (double) last)
+    if (p.silent || frame >= p.length)
         return 0.0f;
-    const auto i = (std::int32_t) x;
-    const auto at = [&] (std::int32_t k) { return buffer.data()[play.reversed ? last - k : k]; };
-    const auto a = at (i);
-    auto sample = a + (at (std::min (i + 1, last)) - a) * (float) (x - (double) i);
-    if (frame >= play.firstFaded)
-        sample *= fadeOutStep * (float) (play.length - frame);
-    return sample * play.gain;
+    if (p.speed != 1.0)
+        return pitchedSample (p, frame) * p.gain;
+    return unpitchedSample (p, frame);
+}
+
+float Repeater::unpitchedSample (const Play& p, std::int32_t frame) const
+{
+    const auto i = p.reversed ? p.length - 1 - frame : frame;
+    auto sample = fades.apply (buffer.data()[i], i);
+    // A cut held slice fades out before its cut as a capture's end does.
+    if (p.cut && frame >= p.length - fadeLength + 1)
+        sample *= fadeStep * (float) (p.length - frame);
+    return sample * p.gain;
+}
+
+float Repeater::pitchedSample (const Play& p, std::int32_t frame) const
+{
+    // The reads keep the kernel's reach inside the slice, so that the cut at either end of the
+    // capture does not splash into the band: a play starts 12 samples (a quarter of a millisecond
+    // at 48 kHz) into the slice, and more when faster and its kernel wider.
+    const auto length = (double) p.length;
+    const auto reach = std::min ((double) (SincReader::kTaps / 2) * std::max (p.speed, 1.0), 0.25 * length);
+    const auto x = (double) frame * p.speed;
+    // The pass sounding now: where it reads, frames from its start, frames to its end, its fades.
+    double position, fromStart, toEnd, fade;
+    if (p.speed < 1.0)
+    {
+        position = reach + x;
+        fromStart = (double) frame;
+        toEnd = length - (double) frame;
+        fade = std::min ((double) fadeLength, 0.5 * length);
+    }
+    else
+    {
+        const auto span = length - 2.0 * reach;
+        const auto pass = std::floor (x / span);
+        position = reach + x - pass * span;
+        const auto passFrames = span / p.speed;
+        const auto begin = pass * passFrames;
+        const auto end = std::min (begin + passFrames, length);
+        fromStart = std::max ((double) frame - begin, 0.0);
+        toEnd = end - (double) frame;
+        // The last pass, cut by the play's end, fades as a whole one would: it is a short, quiet
+        // remnant rather than a blip.
+        fade = std::min ((double) fadeLength, 0.5 * passFrames);
+    }
+    // Smoothstep rather than a straight line: no corner where a fade begins or ends, so its
+    // sidebands fall away fast from the tones they accompany.
+    const auto ramp = (float) std::min (1.0, std::min (fromStart, toEnd) / fade);
+    const auto envelope = ramp * ramp * (3.0f - 2.0f * ramp);
+    if (p.reversed)
+        position = length - 1.0 - position;
+
+    const auto* slice = buffer.data();
+    const auto sample = p.speed < 1.0 ? reader->read (slice, p.length, position)
+                                      : reader->readFaster (slice, p.length, position, p.speed);
+    return sample * envelope;
 }
 
 void Repeater::addTail (float* output, int numFrames)
@@ -136,7 +183,7 @@ void Repeater::addTail (float* output, int numFrames)
     for (int j = 0; j < n; ++j)
     {
         const auto fade = (float) (tail.remaining - j) / (float) (tail.fadeLength + 1);
-        output[j] += playedSample (tail, tail.frame + j) * fade;
+        output[j] += sampleOf (tail.play, tail.frame + j) * fade;
     }
     tail.frame += n;
     tail.remaining -= n;

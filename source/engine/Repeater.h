@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DemandZeroBuffer.h"
+#include "engine/SincReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,13 @@ struct ReplayShape
 
 // One capture-and-replay voice: records the next `length` input samples while playing them,
 // then replays the slice until it has sounded `repeats` times.
+//
+// Every play lasts as long as the slice and keeps its place in the rhythm. A pitched play reads
+// the slice from its start at its speed, band-limited (SincReader): a slower one reads the part of
+// the slice its speed reaches, a faster one reads the whole slice and starts it again until its
+// time is up. Each such pass fades in and out over 5 ms of its own, not the capture's fades, so a
+// slowed-down attack stays an attack. A slice shorter than its two fades gets fades of half its
+// length each.
 class Repeater
 {
 public:
@@ -60,70 +68,94 @@ public:
 
     // How much of the buffer's start preparation makes resident: 16 KB.
     static constexpr std::int32_t kPrefaultedSamples = 4096;
+    // A play pitched further than four octaves from its slice is silent: its sound has left the
+    // range of hearing (a kick an octave below the lowest audible notes, or above the highest).
+    static constexpr double kWidestShift = 48.0;
 
 private:
+    // The fades a capture gives its slice.
+    struct SliceFades
+    {
+        std::int32_t length = 0;
+        std::int32_t in = 1; // frames fading in, and as many fading out
+        std::int32_t outBegin = 0; // the first frame fading out
+        float step = 1.0f;
+
+        // `fadeLength` at each end, or half the slice each where both would not fit (the same, for
+        // a slice one short of two fades).
+        void fit (std::int32_t sliceLength, std::int32_t fadeLength);
+        // The captured sample `x` at index `i` as the capture sounded it.
+        float apply (float x, std::int32_t i) const
+        {
+            return i < in ? x * step * (float) i : i >= outBegin ? x * step * (float) (length - i) : x;
+        }
+    };
+
+    // One play of the slice.
+    struct Play
+    {
+        std::int32_t length = 0; // frames it lasts: the slice's, or where a held replay is cut
+        double speed = 1.0;
+        float gain = 1.0f;
+        bool reversed = false;
+        bool cut = false; // a held slice played only to `length`, fading out before it
+        bool silent = false;
+
+        bool isPlain() const { return speed == 1.0 && gain == 1.0f && ! reversed && ! cut; }
+    };
+
     // A play broken off by a held replay that starts anew: it sounds on for a moment, fading out.
     struct Tail
     {
+        Play play;
         std::int32_t frame = 0; // of the play broken off
         std::int32_t remaining = 0;
         std::int32_t fadeLength = 1;
-        std::int32_t length = 0;
-        std::int32_t firstFaded = 0;
-        double speed = 1.0;
-        bool reversed = false;
-        float gain = 1.0f;
     };
 
     int processPlay (const float* input, float* output, int numFrames, bool addToOutput);
     // Lets the play now sounding go on as the tail, from where it is.
     void beginTail();
     void addTail (float* output, int numFrames);
-    // The sample a play of that shape sounds at `frame`.
-    float playedSample (const Tail& play, std::int32_t frame) const;
+    void beginPlay();
+
+    // The sample a play sounds at `frame`, any play.
+    float sampleOf (const Play& play, std::int32_t frame) const;
+    // A play at the slice's own speed: the captured sample, faded as captured, cut, turned round.
+    float unpitchedSample (const Play& play, std::int32_t frame) const;
+    // A play at another speed, before its gain.
+    float pitchedSample (const Play& play, std::int32_t frame) const;
 
     // Capture and first play, then the plays that follow, each up to the end of the slice.
     template <bool addToOutput>
     void record (const float* input, float* output, std::int32_t numFrames);
     template <bool addToOutput>
     void replay (float* output, std::int32_t numFrames) const;
-    // A play that is quieter, pitched or backwards.
     template <bool addToOutput>
     void replayShaped (float* output, std::int32_t numFrames) const;
-    template <bool addToOutput, bool reversed>
-    void replayShaped (float* output, std::int32_t numFrames) const;
-    // The frames of the current play that read the slice before `limit`: frame * playSpeed < limit.
-    std::int32_t framesBefore (std::int32_t limit) const;
-    void beginPlay();
 
     float sampleRate = 0.0f;
+    const SincReader* reader = nullptr;
+    // The input as it came, unfaded: the fades are applied as a play sounds it.
     DemandZeroBuffer buffer;
     std::int32_t capacity = 0;
-    std::int32_t length = 0;
     std::int32_t repeats = 0;
     std::int32_t repeatCount = 0;
     bool active = false;
     bool recording = false;
     std::int32_t writeIndex = 0;
-    // The playback position moves by one whole sample per frame, so it is kept as an index.
+    // The playback position moves by one whole frame per frame, so it is kept as an index.
     std::int32_t readIndex = 0;
     // The slice a whole capture left, which replayHeld() plays; 0 while there is none.
     std::int32_t heldLength = 0;
     ReplayShape shape;
-    // The play replays the held slice; it may be cut shorter than it was captured, with a fade of
-    // its own before the cut.
+    SliceFades fades;
+    Play play;
+    // The play replays the held slice.
     bool replayingHeld = false;
-    bool cut = false;
-    // The current play's gain, speed and direction, and whether any of them or a cut differs from
-    // the capture's.
-    bool shaped = false;
-    float playGain = 1.0f;
-    double playSpeed = 1.0;
-    bool playReversed = false;
-    std::int32_t fadeInLength = 240;
-    std::int32_t fadeOutLength = 240;
-    float fadeInStep = 1.0f / 240.0f;
-    float fadeOutStep = 1.0f / 240.0f;
+    // 5 ms: a capture's fades, and those of a cut, a pitched pass and a tail.
+    std::int32_t fadeLength = 240;
+    float fadeStep = 1.0f / 240.0f;
     Tail tail;
 };
 
@@ -149,25 +181,25 @@ inline int Repeater::processPlay (const float* input, float* output, int numFram
     auto finished = false;
     while (frame < numFrames && ! finished)
     {
-        // Runs up to the end of the slice. While recording, the read index is the write index:
+        // Runs up to the end of the play. While recording, the read index is the write index:
         // the voice sounds each sample in the frame that captures it.
-        const auto run = std::min (numFrames - frame, length - readIndex);
+        const auto run = std::min (numFrames - frame, play.length - readIndex);
         if (recording && addToOutput)
             record<true> (input + frame, output + frame, run);
         else if (recording)
             record<false> (input + frame, output + frame, run);
-        else if (shaped && addToOutput)
-            replayShaped<true> (output + frame, run);
-        else if (shaped)
-            replayShaped<false> (output + frame, run);
-        else if (addToOutput)
+        else if (play.isPlain() && addToOutput)
             replay<true> (output + frame, run);
-        else
+        else if (play.isPlain())
             replay<false> (output + frame, run);
+        else if (addToOutput)
+            replayShaped<true> (output + frame, run);
+        else
+            replayShaped<false> (output + frame, run);
 
         frame += run;
         readIndex += run;
-        if (readIndex >= length)
+        if (readIndex >= play.length)
         {
             readIndex = 0;
             ++repeatCount;
@@ -193,112 +225,56 @@ inline void Repeater::record (const float* input, float* output, std::int32_t nu
     const auto begin = writeIndex;
     const auto end = begin + numFrames;
 
-    const auto capture = [&] (std::int32_t i, float x)
+    const auto capture = [&] (std::int32_t i, float sounded)
     {
-        slice[i] = x;
         auto& out = output[i - begin];
-        out = addToOutput ? out + x : x;
+        out = addToOutput ? out + sounded : sounded;
     };
 
-    // Index i is faded in while i < fadeInLength, else faded out while i > length - fadeOutLength.
-    const auto fadeOutBegin = std::max (fadeInLength, length - fadeOutLength + 1);
     auto i = begin;
-    for (; i < std::min (end, fadeInLength); ++i)
-        capture (i, input[i - begin] * fadeInStep * (float) i);
-    for (; i < std::min (end, fadeOutBegin); ++i)
-        capture (i, input[i - begin]);
+    for (; i < std::min (end, fades.in); ++i)
+        capture (i, (slice[i] = input[i - begin]) * fades.step * (float) i);
+    for (; i < std::min (end, fades.outBegin); ++i)
+        capture (i, slice[i] = input[i - begin]);
     for (; i < end; ++i)
-        capture (i, input[i - begin] * fadeOutStep * (float) (length - i));
+        capture (i, (slice[i] = input[i - begin]) * fades.step * (float) (fades.length - i));
 
     writeIndex = end;
-    if (end >= length)
+    if (end >= fades.length)
     {
         recording = false;
-        heldLength = length;
+        heldLength = fades.length;
     }
 }
 
 template <bool addToOutput>
 inline void Repeater::replay (float* output, std::int32_t numFrames) const
 {
-    const auto* __restrict slice = buffer.data() + readIndex;
-    for (std::int32_t j = 0; j < numFrames; ++j)
-        output[j] = addToOutput ? output[j] + slice[j] : slice[j];
+    const auto* __restrict slice = buffer.data();
+    const auto begin = readIndex;
+    const auto end = begin + numFrames;
+    const auto put = [&] (std::int32_t i, float sample)
+    {
+        auto& out = output[i - begin];
+        out = addToOutput ? out + sample : sample;
+    };
+
+    auto i = begin;
+    for (; i < std::min (end, fades.in); ++i)
+        put (i, slice[i] * fades.step * (float) i);
+    for (; i < std::min (end, fades.outBegin); ++i)
+        put (i, slice[i]);
+    for (; i < end; ++i)
+        put (i, slice[i] * fades.step * (float) (fades.length - i));
 }
 
 template <bool addToOutput>
 inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
 {
-    if (playReversed)
-        replayShaped<addToOutput, true> (output, numFrames);
-    else
-        replayShaped<addToOutput, false> (output, numFrames);
-}
-
-template <bool addToOutput, bool reversed>
-inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
-{
-    const auto* slice = buffer.data();
-    const auto last = length - 1;
-    const auto at = [&] (std::int32_t i) { return slice[reversed ? last - i : i]; };
-    const auto gain = playGain;
-    const auto write = [&] (std::int32_t j, float sample)
+    for (std::int32_t j = 0; j < numFrames; ++j)
     {
-        sample *= gain;
+        const auto sample = sampleOf (play, readIndex + j);
         output[j] = addToOutput ? output[j] + sample : sample;
-    };
-
-    // A slower play is cut by the next one, and a cut held slice by its end: they fade out as a
-    // capture does.
-    const auto firstFaded = playSpeed < 1.0 || cut ? length - fadeOutLength + 1 : length;
-    const auto fadeOut = [&] (std::int32_t frame) { return fadeOutStep * (float) (length - frame); };
-    if (playSpeed == 1.0)
-    {
-        const auto unfaded = std::clamp (firstFaded - readIndex, 0, numFrames);
-        std::int32_t j = 0;
-        for (; j < unfaded; ++j)
-            write (j, at (readIndex + j));
-        for (; j < numFrames; ++j)
-            write (j, at (readIndex + j) * fadeOut (readIndex + j));
-        return;
-    }
-
-    // While a faster play is still short of the slice's last sample, each frame reads two
-    // neighbours inside the slice.
-    const auto inside = std::min (numFrames, framesBefore (last) - readIndex);
-    const auto unfaded = std::min (inside, firstFaded - readIndex);
-    auto position = (double) readIndex; // a whole number, so counting on by 1 is exact
-    const auto interpolated = [&]
-    {
-        const auto x = position * playSpeed;
-        const auto i = (std::int32_t) x;
-        const auto a = at (i);
-        // Input is held far below the float range, so the difference cannot overflow.
-        return a + (at (i + 1) - a) * (float) (x - (double) i);
-    };
-    std::int32_t j = 0;
-    for (; j < unfaded; ++j, position += 1.0)
-        write (j, interpolated());
-    for (; j < inside; ++j, position += 1.0)
-        write (j, interpolated() * fadeOut (readIndex + j));
-
-    // The frames left read the slice's last sample or lie beyond it: a faster play reaches the
-    // slice's faded end early and is silent after it.
-    for (; j < numFrames; ++j)
-    {
-        const auto frame = readIndex + j;
-        float sample = 0.0f;
-        const auto x = (double) frame * playSpeed;
-        if (x <= (double) last)
-        {
-            const auto i = (std::int32_t) x;
-            const auto a = at (i);
-            const auto b = at (std::min (i + 1, last));
-            sample = a + (b - a) * (float) (x - (double) i);
-        }
-        if (frame >= firstFaded)
-            sample *= fadeOut (frame);
-        write (j, sample);
     }
 }
 } // namespace vandrell

@@ -16,7 +16,10 @@ using Set = juce::AudioChannelSet;
 // every output sample and of the display state left behind. Any change of a single bit, a signed
 // zero included, changes it.
 //
-// Recorded from the engine whose grid keeps the fraction of a sample where a pair is no whole
+// The cases of Divisions 32 recorded from the engine that fades a slice shorter than its two fades
+// over halves of itself (before, such a slice ended on a step, a click); the same engine with the
+// earlier fades rendered every case's recorded bits, and the other five cases, whose slices are
+// all longer, keep them. Recorded before that from the engine whose grid keeps the fraction of a sample where a pair is no whole
 // number of samples (before, a placing that dropped it could lose a sub-step's start at one block
 // size and not at another: "stereo, odd grid" and "mono to mono"), and whose transport start
 // also clears the glides of Scatter and Mix, the Tone filter and the held slices, so that a take
@@ -169,7 +172,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           1,
           0xcd3c52a67539da4aull },
         { "heavy", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy, Event::none, 2,
-          0x0f86cdbba97dabc7ull },
+          0x9a97735a46cc07fcull },
         { "stereo, odd grid, partial firing",
           stereo,
           stereo,
@@ -203,7 +206,7 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           { { &kParameter_RateD, 32.0f }, { &kParameter_Divisions, 32.0f }, { &kParameter_Sync, 1.0f } },
           Event::none,
           4,
-          0xab949663d3d031ccull },
+          0x062f4fa30eaa33c1ull },
         { "long slices, swing 25",
           stereo,
           stereo,
@@ -248,11 +251,11 @@ TEST (EngineRecordedOutput, EverySettingRendersTheRecordedBits)
           7,
           0xf38f77ea54da6918ull },
         { "blocks longer than prepared", stereo, stereo, 48000.0, 256, 700, 3.0, Transport::playing, 120.0, heavy,
-          Event::none, 8, 0x5e1cee547d91b89aull },
+          Event::none, 8, 0x60f54ad73b83b0a2ull },
         { "reset halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::startStopAndJump, 120.0, heavy,
-          Event::resetHalfway, 9, 0x147786efeba1a35cull },
+          Event::resetHalfway, 9, 0xc8e30ee335402e92ull },
         { "prepared again halfway", stereo, stereo, 48000.0, 512, 512, 3.0, Transport::playing, 120.0, heavy,
-          Event::preparedAgainHalfway, 10, 0xb0829c6a32937ddeull },
+          Event::preparedAgainHalfway, 10, 0x8f64d8110ab73355ull },
     };
 
     for (const auto& c : cases)

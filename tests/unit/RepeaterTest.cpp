@@ -29,10 +29,12 @@ float inputAt (int frame) { return 1.0f + 0.125f * (float) (frame % 37); }
 // The live capture of frame i of a slice of length L, faded as the voice fades it.
 float fadedCapture (float x, int i, int L, int fadeLength = fade)
 {
-    const auto step = 1.0f / (float) fadeLength;
-    if (i < fadeLength)
+    // A slice shorter than its two fades fades in over its first half and out over its second.
+    const auto in = L >= 2 * fadeLength ? fadeLength : std::max ((L + 1) / 2, 1);
+    const auto step = 1.0f / (float) in;
+    if (i < in)
         return x * step * (float) i;
-    if (i > L - fadeLength)
+    if (i > L - in)
         return x * step * (float) (L - i);
     return x;
 }
@@ -82,8 +84,8 @@ TEST (Repeater, CapturesWithFadesReplaysAndFallsSilentAfterRepeatsTimesLength)
     {
         int length, repeats;
     };
-    // 20: both fades with an unfaded middle; 7: shorter than the two fades together;
-    // 3: shorter than one fade; 1: a single sample.
+    // 20: both fades with an unfaded middle; 7: shorter than the two fades together, so faded
+    // over halves of itself; 3: shorter than one fade; 1: a single sample.
     const Case cases[] = { { 20, 3 }, { 7, 1 }, { 3, 4 }, { 1, 5 }, { 64, 2 } };
 
     for (const auto& c : cases)

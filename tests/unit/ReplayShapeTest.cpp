@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -88,43 +89,114 @@ TEST (ReplayShape, PitchMovesEachRepeatBySemitonesFromTheOneBefore)
         for (int k = 1; k < repeats; ++k)
         {
             const auto speed = std::exp2 ((double) k * (double) pitch / 12.0);
-            // Only the part of the repeat that still reads the slice.
-            const auto sounding = std::min (length, (int) ((double) (length - 1) / speed));
+            // A faster repeat's first pass, which reads the slice but 12 samples times its speed
+            // at either end.
+            const auto sounding = std::min (length, (int) (((double) length - 24.0 * speed) / speed));
             const auto period = periodOf (output.data() + k * length, sounding);
             EXPECT_NEAR (period, 120.0 / speed, 0.005 * 120.0 / speed) << "repeat " << k;
         }
     }
 }
 
-TEST (ReplayShape, AFasterRepeatFallsSilentAtTheSlicesEndAndASlowerOneFadesOut)
+// A pitched play keeps its place in the rhythm and sounds all of it: a slower one reads the start
+// of the slice for the whole of its time, a faster one reads the whole slice and starts it again.
+// Each pass fades in and out over 5 ms of its own, wherever it reads, so on a steady input the
+// play stands at full level between them; and nothing moves faster than those fades.
+TEST (ReplayShape, APitchedPlayFillsItsTimeAndFadesOnlyAtTheEndsOfItsPasses)
 {
-    constexpr int length = 200; // at 1 kHz the fades are 5 frames
-    std::vector<float> input (400, 1.0f);
-    for (const auto pitch : { 12.0f, -12.0f })
+    constexpr float rate = 48000.0f;
+    constexpr int length = 750, fade = 240; // 1/16 at 120 BPM over 8 repeats; 5 ms
+    const std::vector<float> input (2 * length, 1.0f);
+    for (const auto pitch : { -21.0f, -12.0f, -0.5f, 7.0f, 12.0f, 19.0f })
     {
         SCOPED_TRACE (pitch);
         Repeater voice;
-        voice.prepare (1000.0f);
+        voice.prepare (rate);
         voice.start (length, 2, { 0.0f, pitch, false });
         const auto output = run (voice, input, 2 * length);
         const auto* second = output.data() + length;
-        if (pitch > 0.0f)
+
+        // A faster play's passes read the slice but the kernel's reach at either end (12 samples
+        // times the speed), a pass every (length - 2 reach) / speed frames.
+        const auto speed = std::exp2 ((double) pitch / 12.0);
+        std::vector<int> passStarts { 0 };
+        const auto passFrames = ((double) length - 24.0 * speed) / speed;
+        for (auto start = passFrames; speed > 1.0 && start < (double) length; start += passFrames)
+            passStarts.push_back ((int) std::ceil (start));
+
+        EXPECT_EQ (second[0], 0.0f);
+        auto passEnds = passStarts;
+        passEnds.erase (passEnds.begin());
+        passEnds.push_back (length);
+        for (size_t p = 0; p < passStarts.size(); ++p)
         {
-            // Twice as fast: the slice is read in 100 frames, the rest is silence.
-            EXPECT_GT (second[50], 0.9f);
-            for (int i = 100; i < length; ++i)
-                ASSERT_EQ (second[i], 0.0f) << i;
+            const auto begin = passStarts[p], end = passEnds[p];
+            // Each pass fades over 5 ms, or over half of a whole pass where that is shorter.
+            const auto ownFade = std::min (fade, (int) ((speed > 1.0 ? passFrames : (double) length) / 2.0) + 1);
+            for (int j = begin + ownFade + 1; j < end - ownFade - 1; ++j)
+                ASSERT_NEAR (second[j], 1.0f, 1.0e-3f) << "frame " << j << " of pass " << p;
+            EXPECT_LT (std::abs (second[end - 1]), 0.02f) << "pass " << p;
         }
-        else
-        {
-            // Half as fast: cut half way through, faded like a capture's end.
-            EXPECT_GT (second[150], 0.9f);
-            EXPECT_LT (second[length - 1], 0.25f);
-        }
-        // No step beyond the fades' own: 1/5 a frame, read twice as fast by the faster repeat.
-        const auto largestStep = 0.2f * std::max (1.0f, std::exp2 (pitch / 12.0f)) + 0.01f;
         for (int i = 1; i < 2 * length; ++i)
-            ASSERT_LE (std::abs (output[(size_t) i] - output[(size_t) i - 1]), largestStep) << "a click at " << i;
+            ASSERT_LE (std::abs (output[(size_t) i] - output[(size_t) i - 1]), 0.02f) << "a step at " << i;
+    }
+}
+
+// Slices shorter than their two fades (5 ms at 1 kHz: 5 frames each) fade in over the first half
+// and out over the second (the middle one, of an odd length, on both), forwards and backwards; from two fades long on they keep the fades of
+// 5 frames, as every slice did before.
+TEST (ReplayShape, ASliceShorterThanItsFadesFadesWithinItself)
+{
+    for (const auto length : { 2, 3, 4, 7, 9, 10, 11, 40 })
+        for (const auto reverse : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << length << (reverse ? " reversed" : ""));
+            Repeater voice;
+            voice.prepare (1000.0f);
+            const std::vector<float> input ((size_t) (2 * length), 1.0f);
+            voice.start (length, 2, { 0.0f, 0.0f, reverse });
+            const auto output = run (voice, input, 2 * length);
+
+            const auto in = length >= 10 ? 5 : std::max ((length + 1) / 2, 1);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = i < in                                ? (float) i / (float) in
+                                      : i >= std::max (in, length - in + 1) ? (float) (length - i) / (float) in
+                                                                            : 1.0f;
+                ASSERT_NEAR (output[(size_t) i], expected, 1.0e-6f) << i;
+                ASSERT_EQ (output[(size_t) (length + i)], output[(size_t) (reverse ? length - 1 - i : i)]) << i;
+            }
+            if (length >= 3)
+            {
+                EXPECT_LE (output[(size_t) length - 1], 1.0f / (float) in + 1.0e-6f);
+            }
+        }
+}
+
+// Past four octaves from its slice a play is silent; up to them it sounds.
+TEST (ReplayShape, APlayPitchedBeyondFourOctavesIsSilent)
+{
+    constexpr int length = 4800;
+    std::vector<float> input ((size_t) (8 * length));
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) std::sin (2.0 * pi * (double) i / 600.0);
+    for (const auto pitch : { 12.0f, -12.0f, 9.5f })
+    {
+        SCOPED_TRACE (pitch);
+        Repeater voice;
+        voice.prepare (48000.0f);
+        voice.start (length, 8, { 0.0f, pitch, false });
+        const auto output = run (voice, input, 8 * length);
+        for (int k = 1; k < 8; ++k)
+        {
+            const auto* play = output.data() + k * length;
+            const auto loudest = std::abs (
+                *std::max_element (play, play + length, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+            if (std::abs ((float) k * pitch) > 48.0f)
+                EXPECT_EQ (loudest, 0.0f) << "repeat " << k;
+            else
+                EXPECT_GT (loudest, 0.1f) << "repeat " << k;
+        }
     }
 }
 
@@ -144,35 +216,27 @@ TEST (ReplayShape, ReverseReadsTheSliceBackwardsAfterTheFirstPlay)
     EXPECT_LT (output[10], output[40]);
 }
 
+// A pitched play backwards sounds as the same play forwards of the input turned round.
 TEST (ReplayShape, APitchedReverseReadsTheSliceBackwardsAtItsSpeed)
 {
-    // Read at half speed, every other frame falls half way between two samples.
-    constexpr int length = 50, fade = 5; // at 1 kHz the fades are 5 frames
-    const auto input = ramp (2 * length);
-    for (const auto pitch : { -12.0f, 12.0f })
+    constexpr int length = 900;
+    std::vector<float> input ((size_t) (2 * length)), turned ((size_t) (2 * length));
+    for (int i = 0; i < length; ++i)
+        input[(size_t) i] = (float) (std::sin (0.05 * i) + 0.3 * std::sin (0.31 * i + 1.0));
+    for (int i = 0; i < length; ++i)
+        turned[(size_t) i] = input[(size_t) (length - 1 - i)];
+    for (const auto pitch : { -12.0f, -3.5f, 5.0f, 12.0f })
     {
         SCOPED_TRACE (pitch);
-        Repeater voice;
-        voice.prepare (1000.0f);
-        voice.start (length, 2, { 0.0f, pitch, true });
-        const auto output = run (voice, input, 2 * length);
-        const auto backwards = [&] (int i) { return output[(size_t) (length - 1 - i)]; };
-        const auto* second = output.data() + length;
-        if (pitch < 0.0f)
-        {
-            // Before the slower play's fade-out.
-            for (int j = 0; j < length - fade; ++j)
-            {
-                const auto a = backwards (j / 2), b = backwards (j / 2 + 1);
-                ASSERT_EQ (second[j], j % 2 == 0 ? a : a + (b - a) * 0.5f) << j;
-            }
-        }
-        else
-        {
-            // Twice as fast: the slice's first sample is reached at frame 24.5, silence after it.
-            for (int j = 0; j < length; ++j)
-                ASSERT_EQ (second[j], 2 * j < length ? backwards (2 * j) : 0.0f) << j;
-        }
+        Repeater backwards, forwards;
+        backwards.prepare (48000.0f);
+        forwards.prepare (48000.0f);
+        backwards.start (length, 2, { 0.0f, pitch, true });
+        forwards.start (length, 2, { 0.0f, pitch, false });
+        const auto a = run (backwards, input, 2 * length), b = run (forwards, turned, 2 * length);
+        for (int j = length; j < 2 * length; ++j)
+            ASSERT_NEAR (a[(size_t) j], b[(size_t) j], 1.0e-5f) << j;
+        EXPECT_GT (std::abs (a[(size_t) length + 300]), 1.0e-3f);
     }
 }
 

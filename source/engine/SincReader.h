@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vandrell
+{
+// Reads a slice between its samples without aliasing or images: a Kaiser-windowed sinc kernel of
+// 24 taps, which passes 0.4 of the sample rate flat and stops from 0.6 of it on (74 dB down), so
+// that what a slower read spreads out carries no images of the sample rate. A faster read widens
+// the kernel by its speed, so that what would fold back from above the new Nyquist is removed
+// first. Samples outside the slice count as silence.
+class SincReader
+{
+public:
+    static constexpr int kTaps = 24;
+    // Kernel positions per sample: a read at the slice's own rate uses the nearest, at most 1/8192
+    // of a sample away; a faster one draws between the two nearest.
+    static constexpr int kPhases = 4096;
+
+    // Built once, the first time a voice is prepared; read-only after that.
+    static const SincReader& shared();
+
+    // The slice at `position` (in samples, any sign), band-limited to its own sample rate.
+    float read (const float* slice, std::int32_t length, double position) const;
+    // The slice at `position` band-limited to 1/speed of its sample rate, for a read that moves
+    // `speed` (more than 1) samples a frame.
+    float readFaster (const float* slice, std::int32_t length, double position, double speed) const;
+
+    // The kernel at `t` samples from its centre, 0 from 12 samples away on.
+    static double kernel (double t);
+
+private:
+    SincReader();
+
+    // kPhases rows of kTaps: row r weighs the samples from 11 before to 12 after a position r/kPhases
+    // past a sample; each row sums to 1.
+    std::vector<float> rows;
+    // The kernel at every 1/kPhases of a sample from -12 to +12, for the widened reads.
+    std::vector<float> dense;
+};
+} // namespace vandrell
