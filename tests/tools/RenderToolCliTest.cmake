@@ -34,6 +34,9 @@ foreach(name IN ITEMS plot.jpg plot plot.png.wav plot.PNG.txt)
     expect_failure("--plot must name a \\.png file, not '${name}'" --seconds 0.1 --plot ${name} "${out}")
 endforeach()
 expect_failure("--plot and --editor name the same file" --seconds 0.1 --plot both.png --editor both.png "${out}")
+expect_failure("--plot and --spectrum name the same file" --seconds 0.1 --plot both.png --spectrum both.png "${out}")
+expect_failure("--spectrum and --editor name the same file" --seconds 0.1 --spectrum both.png --editor both.png "${out}")
+expect_failure("--spectrum must name a \\.png file, not 'spectrum\\.jpg'" --seconds 0.1 --spectrum spectrum.jpg "${out}")
 # A picture that cannot be written takes the audio with it: the render leaves all its files or none.
 expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot no/such/plot.png "${out}")
 expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot plot.png --editor no/such/editor.png "${out}")
@@ -108,17 +111,21 @@ if(NOT result EQUAL 0 OR NOT neutral_hash STREQUAL defaults_hash)
 endif()
 file(REMOVE "${WORK_DIR}/defaults.wav" "${WORK_DIR}/changed.wav" "${WORK_DIR}/neutral.wav")
 
-execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --editor editor.png "${out}"
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --plot plot.png --spectrum spectrum.png --editor editor.png "${out}"
     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
-if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT EXISTS "${WORK_DIR}/plot.png" OR NOT EXISTS "${WORK_DIR}/editor.png")
+if(NOT result EQUAL 0 OR NOT EXISTS "${out}" OR NOT EXISTS "${WORK_DIR}/plot.png" OR NOT EXISTS "${WORK_DIR}/editor.png"
+   OR NOT EXISTS "${WORK_DIR}/spectrum.png")
     message(FATAL_ERROR "a good render failed: ${result} ${error}")
 endif()
 
-# The plot is 800 by 200 pixels.
-file(READ "${WORK_DIR}/plot.png" size HEX OFFSET 16 LIMIT 8)
-if(NOT size STREQUAL "00000320000000c8")
-    message(FATAL_ERROR "plot is not 800 by 200: ${size}")
-endif()
+# The plot and the spectrum are 800 by 200 pixels.
+foreach(picture IN ITEMS plot spectrum)
+    file(READ "${WORK_DIR}/${picture}.png" size HEX OFFSET 16 LIMIT 8)
+    if(NOT size STREQUAL "00000320000000c8")
+        message(FATAL_ERROR "${picture} is not 800 by 200: ${size}")
+    endif()
+endforeach()
+file(REMOVE "${WORK_DIR}/spectrum.png")
 
 # When the last file cannot take its name (a folder that holds a file is in its place), the ones
 # already written are taken back.

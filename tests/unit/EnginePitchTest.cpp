@@ -1,5 +1,5 @@
+#include "offline/PowerSpectrum.h"
 #include "support/EngineHarness.h"
-#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ std::vector<float> render (const Take& take)
 // which sound at every Pitch as at 0, are not taken for artefacts of the repeats.
 struct Measured
 {
-    Spectrum output;
-    Spectrum repeats;
+    PowerSpectrum output;
+    PowerSpectrum repeats;
 };
 
 Measured measure (Take take)
@@ -71,8 +71,8 @@ Measured measure (Take take)
     for (size_t i = 0; i < repeats.size(); ++i)
         repeats[i] = output[i] - repeats[i];
     const auto skip = (size_t) (0.5 * take.rate);
-    return { Spectrum (output.data() + skip, output.size() - skip, take.rate),
-             Spectrum (repeats.data() + skip, repeats.size() - skip, take.rate) };
+    return { PowerSpectrum (output.data() + skip, output.size() - skip, take.rate),
+             PowerSpectrum (repeats.data() + skip, repeats.size() - skip, take.rate) };
 }
 
 double decibels (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }

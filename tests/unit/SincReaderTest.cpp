@@ -1,11 +1,12 @@
 #include "engine/SincReader.h"
-#include "support/Spectrum.h"
+#include "offline/PowerSpectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+using vandrell::PowerSpectrum;
 using vandrell::SincReader;
 
 namespace
@@ -39,7 +40,7 @@ double unitSineEnergy (double cycles)
     std::vector<float> sine (frames);
     for (int j = 0; j < frames; ++j)
         sine[(size_t) j] = (float) std::sin (2.0 * pi * cycles * (double) j);
-    return Spectrum (sine.data(), frames, 1.0).total();
+    return PowerSpectrum (sine.data(), frames, 1.0).total();
 }
 
 struct Read
@@ -61,7 +62,7 @@ TEST (SincReader, KeepsATonesLevelWithinHalfADecibelAndAddsNothingAbove70Decibel
     {
         SCOPED_TRACE (testing::Message() << "speed " << read.speed << ", " << read.cycles << " cycles per sample");
         const auto out = readSine (read.cycles, read.speed, 40.37);
-        const Spectrum spectrum (out.data(), frames, 1.0);
+        const PowerSpectrum spectrum (out.data(), frames, 1.0);
         const auto tone = read.cycles * read.speed;
         EXPECT_NEAR (decibels (spectrum.total() / unitSineEnergy (tone)), 0.0, 0.5);
         EXPECT_LT (spectrum.decibelsOutside (tone, 8.0 / frames), -70.0);
@@ -80,7 +81,7 @@ TEST (SincReader, AFasterReadRemovesWhatWouldFoldBack)
                 continue;
             SCOPED_TRACE (testing::Message() << "speed " << speed << ", " << cycles << " cycles per sample");
             const auto out = readSine (cycles, speed, 13.5);
-            EXPECT_LT (decibels (Spectrum (out.data(), frames, 1.0).total() / unitSineEnergy (0.25)), -70.0);
+            EXPECT_LT (decibels (PowerSpectrum (out.data(), frames, 1.0).total() / unitSineEnergy (0.25)), -70.0);
         }
 }
 

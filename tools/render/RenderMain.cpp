@@ -1,6 +1,7 @@
 // Renders audio through the Quobble v2 processor as a playing host would, to a WAV file,
 // and optionally draws the input and output waveforms to a PNG file.
 #include "RenderOptions.h"
+#include "SpectrumPlot.h"
 #include "WaveformPlot.h"
 
 #include "editor/Editor.h"
@@ -263,7 +264,7 @@ int main (int argc, char** argv)
         }
 
         // A missing folder is found before the render rather than after it.
-        for (const auto& target : { options->output, options->plot, options->editor })
+        for (const auto& target : { options->output, options->plot, options->spectrum, options->editor })
             if (target != juce::File())
                 requireFolder (target);
 
@@ -280,6 +281,12 @@ int main (int argc, char** argv)
             files.add (options->plot,
                        [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, plot); });
         }
+        if (options->spectrum != juce::File())
+        {
+            const auto picture = SpectrumPlot::draw (input, output, sampleRate);
+            files.add (options->spectrum,
+                       [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, picture); });
+        }
         if (options->editor != juce::File())
         {
             const auto picture = drawEditorPicture (processor, options->editorRowOpen);
@@ -291,6 +298,8 @@ int main (int argc, char** argv)
         std::cout << "rendered " << options->output.getFullPathName() << " (seed " << processor.getSeed() << ")\n";
         if (options->plot != juce::File())
             std::cout << "plotted " << options->plot.getFullPathName() << "\n";
+        if (options->spectrum != juce::File())
+            std::cout << "drew the spectrum to " << options->spectrum.getFullPathName() << "\n";
         if (options->editor != juce::File())
             std::cout << "drew the plug-in window to " << options->editor.getFullPathName() << "\n";
     }

@@ -17,6 +17,8 @@ const char* const renderUsage =
     "                         seeds from --seed (or from a fresh one), on all cores (K up to 1000)\n"
     "  --plot FILE.png        also draw the output over the input (fainter), left and right channel\n"
     "                         in two lanes over time, 800 by 200 pixels\n"
+    "  --spectrum FILE.png    also draw the left channel's spectrum, output over input (fainter),\n"
+    "                         after the first half second, 0 Hz to half the rate, 800 by 200 pixels\n"
     "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n"
     "  --editor-row R         the window --editor draws: closed (the default) or open, with the row\n"
     "                         of Decay, Pitch, Reverse, Tone, Hold and the seed below\n";
@@ -80,6 +82,11 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
         {
             error = extensionProblem (argument, value, ".png");
             options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--spectrum")
+        {
+            error = extensionProblem (argument, value, ".png");
+            options.spectrum = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (argument == "--editor")
         {
@@ -152,11 +159,17 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
     if (const auto problem = extensionProblem ("the output file", outputPath, ".wav"); problem.isNotEmpty())
         return { {}, problem };
 
-    if (options.variations > 0 && (options.plot != juce::File() || options.editor != juce::File()))
-        return { {}, "--variations writes audio only; leave out --plot and --editor" };
+    if (options.variations > 0
+        && (options.plot != juce::File() || options.spectrum != juce::File() || options.editor != juce::File()))
+        return { {}, "--variations writes audio only; leave out --plot, --spectrum and --editor" };
 
-    if (options.plot != juce::File() && options.plot == options.editor)
-        return { {}, "--plot and --editor name the same file" };
+    const std::pair<const char*, juce::File> pictures[] = { { "--plot", options.plot },
+                                                            { "--spectrum", options.spectrum },
+                                                            { "--editor", options.editor } };
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t b = a + 1; b < 3; ++b)
+            if (pictures[a].second != juce::File() && pictures[a].second == pictures[b].second)
+                return { {}, juce::String (pictures[a].first) + " and " + pictures[b].first + " name the same file" };
 
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
     return { options, {} };

@@ -17,6 +17,7 @@ struct RenderOptions
 {
     juce::File output;
     juce::File plot; // empty: no plot
+    juce::File spectrum; // empty: no picture of the spectrum
     juce::File editor; // empty: no picture of the plug-in window
     bool editorRowOpen = false; // the picture shows the row of 2.1
     juce::File input; // empty: the built-in test signal

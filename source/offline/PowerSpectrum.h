@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <vector>
 
-// The power spectrum of a signal under a 4-term Blackman-Harris window (sidelobes 92 dB down, so
-// that a tone's own leakage stays below what the sound tests look for), zero-padded to a power
-// of two; bin k lies at k * sampleRate / size().
-class Spectrum
+namespace vandrell
+{
+// The power spectrum of a signal, for pictures and measurements of the sound: under a 4-term
+// Blackman-Harris window (sidelobes 92 dB down, so that a tone's own leakage stays below what is
+// looked for beside it), zero-padded to a power of two, from 0 Hz to half the sample rate.
+class PowerSpectrum
 {
 public:
-    Spectrum (const float* signal, std::size_t n, double rate)
+    PowerSpectrum (const float* signal, std::size_t n, double rate)
         : sampleRate (rate)
     {
         std::size_t size = 1;
@@ -57,6 +59,8 @@ public:
         return 10.0 * std::log10 ((total() - energy (frequency - width, frequency + width)) / total());
     }
 
+    std::size_t size() const { return power.size(); }
+    double at (std::size_t bin) const { return power[bin]; }
     double frequencyOf (std::size_t bin) const { return (double) bin * sampleRate / (double) ((power.size() - 1) * 2); }
 
 private:
@@ -90,3 +94,4 @@ private:
     double sampleRate;
     std::vector<double> power;
 };
+} // namespace vandrell
