@@ -19,11 +19,12 @@ void Repeater::prepare (float newSampleRate)
     reader = &SincReader::shared();
     capacity = std::max ((std::int32_t) (64.0 * (double) newSampleRate), 0);
     // Without the memory the voice stays silent, as a voice of no capacity does.
-    if (! buffer.allocate ((size_t) capacity))
+    if (! buffer.allocate ((size_t) capacity) || ! raw.allocate ((size_t) capacity))
         capacity = 0;
-    // Every slice begins at the buffer's start: its first pages are touched here rather than by
+    // Every slice begins at the buffers' start: their first pages are touched here rather than by
     // the first block that captures, where each first touch is a page fault on the audio thread.
     std::fill_n (buffer.data(), std::min (capacity, kPrefaultedSamples), 0.0f);
+    std::fill_n (raw.data(), std::min (capacity, kPrefaultedSamples), 0.0f);
 
     fadeLength = std::max ((std::int32_t) ((double) newSampleRate * 0.005), std::int32_t { 1 });
     fadeStep = 1.0f / (float) fadeLength;
@@ -59,6 +60,7 @@ void Repeater::start (std::int32_t requestedLength, std::int32_t newRepeats, con
     play = {};
     play.length = length;
     replayingHeld = false;
+    rawKept = newShape.pitch != 0.0f;
     fades.fit (length, fadeLength);
 }
 
@@ -125,8 +127,7 @@ float Repeater::sampleOf (const Play& p, std::int32_t frame) const
 
 float Repeater::unpitchedSample (const Play& p, std::int32_t frame) const
 {
-    const auto i = p.reversed ? p.length - 1 - frame : frame;
-    auto sample = fades.apply (buffer.data()[i], i);
+    auto sample = buffer.data()[p.reversed ? p.length - 1 - frame : frame];
     // A cut held slice fades out before its cut as a capture's end does.
     if (p.cut && frame >= p.length - fadeLength + 1)
         sample *= fadeStep * (float) (p.length - frame);
@@ -135,46 +136,32 @@ float Repeater::unpitchedSample (const Play& p, std::int32_t frame) const
 
 float Repeater::pitchedSample (const Play& p, std::int32_t frame) const
 {
-    // The reads keep the kernel's reach inside the slice, so that the cut at either end of the
-    // capture does not splash into the band: a play starts 12 samples (a quarter of a millisecond
-    // at 48 kHz) into the slice, and more when faster and its kernel wider.
     const auto length = (double) p.length;
-    const auto reach = std::min ((double) (SincReader::kTaps / 2) * std::max (p.speed, 1.0), 0.25 * length);
-    const auto x = (double) frame * p.speed;
-    // The pass sounding now: where it reads, frames from its start, frames to its end, its fades.
-    double position, fromStart, toEnd, fade;
+    const auto* slice = pitchedSource();
     if (p.speed < 1.0)
     {
-        position = reach + x;
-        fromStart = (double) frame;
-        toEnd = length - (double) frame;
-        fade = std::min ((double) fadeLength, 0.5 * length);
+        const auto sample = reader->read (slice, p.length, slowerPosition (p, frame));
+        return sample
+               * envelope ((double) frame, length - (double) frame, std::min ((double) fadeLength, 0.5 * length));
     }
-    else
-    {
-        const auto span = length - 2.0 * reach;
-        const auto pass = std::floor (x / span);
-        position = reach + x - pass * span;
-        const auto passFrames = span / p.speed;
-        const auto begin = pass * passFrames;
-        const auto end = std::min (begin + passFrames, length);
-        fromStart = std::max ((double) frame - begin, 0.0);
-        toEnd = end - (double) frame;
-        // The last pass, cut by the play's end, fades as a whole one would: it is a short, quiet
-        // remnant rather than a blip.
-        fade = std::min ((double) fadeLength, 0.5 * passFrames);
-    }
-    // Smoothstep rather than a straight line: no corner where a fade begins or ends, so its
-    // sidebands fall away fast from the tones they accompany.
-    const auto ramp = (float) std::min (1.0, std::min (fromStart, toEnd) / fade);
-    const auto envelope = ramp * ramp * (3.0f - 2.0f * ramp);
+
+    // Each pass reads the slice but the kernel's reach at either end, which keeps the cut at the
+    // capture's edges from splashing into the band.
+    const auto reach = std::min ((double) (SincReader::kTaps / 2) * p.speed, 0.25 * length);
+    const auto span = length - 2.0 * reach;
+    const auto x = (double) frame * p.speed;
+    const auto pass = std::floor (x / span);
+    auto position = reach + x - pass * span;
     if (p.reversed)
         position = length - 1.0 - position;
-
-    const auto* slice = buffer.data();
-    const auto sample = p.speed < 1.0 ? reader->read (slice, p.length, position)
-                                      : reader->readFaster (slice, p.length, position, p.speed);
-    return sample * envelope;
+    const auto passFrames = span / p.speed;
+    const auto begin = pass * passFrames;
+    const auto end = std::min (begin + passFrames, length);
+    // The last pass, cut by the play's end, fades as a whole one would: it is a short, quiet
+    // remnant rather than a blip.
+    return reader->readFaster (slice, p.length, position, p.speed)
+           * envelope (std::max ((double) frame - begin, 0.0), end - (double) frame,
+                       std::min ((double) fadeLength, 0.5 * passFrames));
 }
 
 void Repeater::addTail (float* output, int numFrames)

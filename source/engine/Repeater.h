@@ -84,11 +84,6 @@ private:
         // `fadeLength` at each end, or half the slice each where both would not fit (the same, for
         // a slice one short of two fades).
         void fit (std::int32_t sliceLength, std::int32_t fadeLength);
-        // The captured sample `x` at index `i` as the capture sounded it.
-        float apply (float x, std::int32_t i) const
-        {
-            return i < in ? x * step * (float) i : i >= outBegin ? x * step * (float) (length - i) : x;
-        }
     };
 
     // One play of the slice.
@@ -125,6 +120,9 @@ private:
     float unpitchedSample (const Play& play, std::int32_t frame) const;
     // A play at another speed, before its gain.
     float pitchedSample (const Play& play, std::int32_t frame) const;
+    // Where a slower play reads at `frame`, and its envelope there.
+    double slowerPosition (const Play& play, std::int32_t frame) const;
+    static float envelope (double fromStart, double toEnd, double fade);
 
     // Capture and first play, then the plays that follow, each up to the end of the slice.
     template <bool addToOutput>
@@ -133,11 +131,18 @@ private:
     void replay (float* output, std::int32_t numFrames) const;
     template <bool addToOutput>
     void replayShaped (float* output, std::int32_t numFrames) const;
+    template <bool addToOutput>
+    void replaySlower (float* output, std::int32_t numFrames) const;
 
     float sampleRate = 0.0f;
     const SincReader* reader = nullptr;
-    // The input as it came, unfaded: the fades are applied as a play sounds it.
+    // The slice as the capture sounded it, with its fades, which plays at its own speed read; and,
+    // where its repeats are pitched, as it came in, which they read with fades of their own. A
+    // held slice captured without it is read with its capture's fades when pitched later.
     DemandZeroBuffer buffer;
+    DemandZeroBuffer raw;
+    bool rawKept = false;
+    const float* pitchedSource() const { return rawKept ? raw.data() : buffer.data(); }
     std::int32_t capacity = 0;
     std::int32_t repeats = 0;
     std::int32_t repeatCount = 0;
@@ -192,6 +197,10 @@ inline int Repeater::processPlay (const float* input, float* output, int numFram
             replay<true> (output + frame, run);
         else if (play.isPlain())
             replay<false> (output + frame, run);
+        else if (play.speed < 1.0 && ! play.silent && addToOutput)
+            replaySlower<true> (output + frame, run);
+        else if (play.speed < 1.0 && ! play.silent)
+            replaySlower<false> (output + frame, run);
         else if (addToOutput)
             replayShaped<true> (output + frame, run);
         else
@@ -222,22 +231,26 @@ template <bool addToOutput>
 inline void Repeater::record (const float* input, float* output, std::int32_t numFrames)
 {
     auto* slice = buffer.data();
+    auto* unfaded = raw.data();
     const auto begin = writeIndex;
     const auto end = begin + numFrames;
 
-    const auto capture = [&] (std::int32_t i, float sounded)
+    const auto capture = [&] (std::int32_t i, float x)
     {
+        slice[i] = x;
         auto& out = output[i - begin];
-        out = addToOutput ? out + sounded : sounded;
+        out = addToOutput ? out + x : x;
     };
 
+    if (rawKept)
+        std::copy_n (input, numFrames, unfaded + begin);
     auto i = begin;
     for (; i < std::min (end, fades.in); ++i)
-        capture (i, (slice[i] = input[i - begin]) * fades.step * (float) i);
+        capture (i, input[i - begin] * fades.step * (float) i);
     for (; i < std::min (end, fades.outBegin); ++i)
-        capture (i, slice[i] = input[i - begin]);
+        capture (i, input[i - begin]);
     for (; i < end; ++i)
-        capture (i, (slice[i] = input[i - begin]) * fades.step * (float) (fades.length - i));
+        capture (i, input[i - begin] * fades.step * (float) (fades.length - i));
 
     writeIndex = end;
     if (end >= fades.length)
@@ -250,22 +263,9 @@ inline void Repeater::record (const float* input, float* output, std::int32_t nu
 template <bool addToOutput>
 inline void Repeater::replay (float* output, std::int32_t numFrames) const
 {
-    const auto* __restrict slice = buffer.data();
-    const auto begin = readIndex;
-    const auto end = begin + numFrames;
-    const auto put = [&] (std::int32_t i, float sample)
-    {
-        auto& out = output[i - begin];
-        out = addToOutput ? out + sample : sample;
-    };
-
-    auto i = begin;
-    for (; i < std::min (end, fades.in); ++i)
-        put (i, slice[i] * fades.step * (float) i);
-    for (; i < std::min (end, fades.outBegin); ++i)
-        put (i, slice[i]);
-    for (; i < end; ++i)
-        put (i, slice[i] * fades.step * (float) (fades.length - i));
+    const auto* __restrict slice = buffer.data() + readIndex;
+    for (std::int32_t j = 0; j < numFrames; ++j)
+        output[j] = addToOutput ? output[j] + slice[j] : slice[j];
 }
 
 template <bool addToOutput>
@@ -276,5 +276,39 @@ inline void Repeater::replayShaped (float* output, std::int32_t numFrames) const
         const auto sample = sampleOf (play, readIndex + j);
         output[j] = addToOutput ? output[j] + sample : sample;
     }
+}
+
+template <bool addToOutput>
+inline void Repeater::replaySlower (float* output, std::int32_t numFrames) const
+{
+    // pitchedSample's arithmetic, with the envelope left out where it stands at 1.
+    const auto length = (double) play.length;
+    const auto fade = std::min ((double) fadeLength, 0.5 * length);
+    const auto* slice = pitchedSource();
+    for (std::int32_t j = 0; j < numFrames; ++j)
+    {
+        const auto frame = readIndex + j;
+        auto sample = reader->read (slice, play.length, slowerPosition (play, frame));
+        const auto fromStart = (double) frame, toEnd = length - (double) frame;
+        if (fromStart < fade || toEnd < fade)
+            sample *= envelope (fromStart, toEnd, fade);
+        sample *= play.gain;
+        output[j] = addToOutput ? output[j] + sample : sample;
+    }
+}
+
+inline double Repeater::slowerPosition (const Play& p, std::int32_t frame) const
+{
+    const auto position = std::min ((double) (SincReader::kTaps / 2), 0.25 * (double) p.length)
+                          + (double) frame * p.speed;
+    return p.reversed ? (double) p.length - 1.0 - position : position;
+}
+
+inline float Repeater::envelope (double fromStart, double toEnd, double fade)
+{
+    // Smoothstep rather than a straight line: no corner where a fade begins or ends, so its
+    // sidebands fall away fast from the tones they accompany.
+    const auto ramp = (float) std::min (1.0, std::min (fromStart, toEnd) / fade);
+    return ramp * ramp * (3.0f - 2.0f * ramp);
 }
 } // namespace vandrell

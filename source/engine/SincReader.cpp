@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vandrell
 {
 namespace
@@ -28,25 +24,6 @@ double besselI0 (double x)
     return sum;
 }
 
-// Four lanes summed as SSE2 sums them, the same bits in either build.
-float dot (const float* weights, const float* samples)
-{
-#if defined(__SSE2__)
-    auto sum = _mm_mul_ps (_mm_loadu_ps (weights), _mm_loadu_ps (samples));
-    for (int n = 4; n < SincReader::kTaps; n += 4)
-        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (weights + n), _mm_loadu_ps (samples + n)));
-    float lanes[4];
-    _mm_storeu_ps (lanes, sum);
-#else
-    float lanes[4];
-    for (int l = 0; l < 4; ++l)
-        lanes[l] = weights[l] * samples[l];
-    for (int n = 4; n < SincReader::kTaps; n += 4)
-        for (int l = 0; l < 4; ++l)
-            lanes[l] = lanes[l] + weights[n + l] * samples[n + l];
-#endif
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
 } // namespace
 
 double SincReader::kernel (double t)
@@ -83,31 +60,6 @@ const SincReader& SincReader::shared()
 {
     static const SincReader reader;
     return reader;
-}
-
-float SincReader::read (const float* slice, std::int32_t length, double position) const
-{
-    auto i = (std::int32_t) position;
-    if (position < (double) i)
-        --i;
-    auto phase = (std::int32_t) ((position - (double) i) * kPhases + 0.5);
-    if (phase == kPhases)
-    {
-        ++i;
-        phase = 0;
-    }
-    const auto* row = rows.data() + phase * kTaps;
-    const auto first = i - (kHalf - 1);
-    if (first >= 0 && first + kTaps <= length)
-        return dot (row, slice + first);
-
-    float near[kTaps];
-    for (int n = 0; n < kTaps; ++n)
-    {
-        const auto at = first + n;
-        near[n] = at >= 0 && at < length ? slice[at] : 0.0f;
-    }
-    return dot (row, near);
 }
 
 float SincReader::readFaster (const float* slice, std::int32_t length, double position, double speed) const

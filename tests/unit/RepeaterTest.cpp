@@ -530,4 +530,13 @@ TEST (Repeater, MemoryIsTakenOnlyWhereACaptureWrites)
     const auto afterCapture = residentBytes() - before;
     EXPECT_GT (afterCapture, 7.0e6);
     EXPECT_LT (afterCapture, 10.0e6);
+
+    // Where its repeats are pitched, a capture keeps the slice unfaded as well: twice as much.
+    auto& pitched = voices.back();
+    pitched.start (1920000, 1, { 0.0f, -3.0f, false });
+    for (int done = 0; done < 1920000; done += 4096)
+        pitched.process (block.data(), block.data(), std::min (4096, 1920000 - done), false);
+    const auto afterPitched = residentBytes() - before - afterCapture;
+    EXPECT_GT (afterPitched, 14.0e6);
+    EXPECT_LT (afterPitched, 20.0e6);
 }
