@@ -83,12 +83,12 @@ inline float SincReader::read (const float* slice, std::int32_t length, double p
     if (first >= 0 && first + kTaps <= length)
         return dot (row, slice + first);
 
-    float near[kTaps];
+    float padded[kTaps];
     for (int n = 0; n < kTaps; ++n)
     {
         const auto at = first + n;
-        near[n] = at >= 0 && at < length ? slice[at] : 0.0f;
+        padded[n] = at >= 0 && at < length ? slice[at] : 0.0f;
     }
-    return dot (row, near);
+    return dot (row, padded);
 }
 } // namespace vandrell
