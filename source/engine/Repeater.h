@@ -31,8 +31,8 @@ struct ReplayShape
 class Repeater
 {
 public:
-    // Takes 64 seconds of buffer and 5 ms capture fades; leaves the voice idle. The buffer's pages
-    // take memory only once a capture writes to them.
+    // Takes two buffers of 64 seconds and 5 ms capture fades; leaves the voice idle. The buffers'
+    // pages take memory only once a capture writes to them.
     void prepare (float newSampleRate);
 
     // Returns the voice to idle at position 0. A slice is always captured before it is read, so
