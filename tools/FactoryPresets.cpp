@@ -30,9 +30,8 @@ struct FactoryPreset
     int release = 0;
 };
 
-// The version each release wrote into its presets, by version hint; the last release writes the
-// plug-in's own.
-const char* const releaseVersions[] = { "2.0.0" };
+// The version each release wrote into its presets, by version hint.
+const char* const releaseVersions[] = { "2.0.0", "2.1.0" };
 
 // Values are chosen so that the parameters hold them exactly and the files read cleanly.
 // Rate is N/D of a whole note per sub-step; Divisions bounds how many repeats fill a fired sub-step
@@ -106,12 +105,6 @@ void apply (juce::AudioProcessorValueTreeState& parameters, const FactoryPreset&
 juce::String writeAsItsRelease (VandrellTemplateAudioProcessor& processor, const FactoryPreset& preset,
                                 const juce::File& file)
 {
-    auto newest = 0;
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            newest = std::max (newest, withId->getVersionHint());
-    if (preset.release == newest)
-        return {};
     if (preset.release < 0 || preset.release >= (int) std::size (releaseVersions))
         return "no version for release " + juce::String (preset.release);
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-// The row toggle follows the title's text (at x 97 to 117 for "Quobble 2.1.0"): its centre in the
+// The row toggle follows the title's text (at x 97 to 117 for "Quobble 2.1.0", and about as far for later versions): its centre in the
 // unzoomed window.
 constexpr float toggleX = 107.0f;
 constexpr float toggleY = 25.0f;

@@ -92,7 +92,7 @@ TEST (AaxDescription, DescribesOneEffectWithItsTypesThenThePackage)
         "manufacturer Vandrell",
         "package rhythmic self-randomizing repeater",
         "package Quobble v2",
-        "version 00020100", // 2.1.0
+        "version 00020200", // 2.2.0
     };
     EXPECT_EQ (collection.log, expected);
 }

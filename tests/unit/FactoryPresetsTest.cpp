@@ -58,7 +58,7 @@ TEST (FactoryPresets, EveryPresetLoadsAndEachIsADifferentSound)
         else
         {
             EXPECT_EQ (written, all);
-            EXPECT_EQ (document->getStringAttribute ("version"), QUOBBLE_VERSION);
+            EXPECT_EQ (document->getStringAttribute ("version"), "2.1.0");
             ++presetsOf21;
             // Each preset of 2.1 shows off at least one of its parameters.
             auto usesOne = false;
