@@ -71,7 +71,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     rowToggle.setColour (buttonColourId, Colours::grey);
     rowToggle.setColour (buttonDownColourId, Colours::white);
     rowToggle.setToggleable (true);
-    rowToggle.setTitle ("Controls of 2.1");
+    rowToggle.setTitle ("Repeat shaping");
     rowToggle.setTooltip ("Show or hide Decay, Pitch, Reverse, Tone, Hold and the seed");
     rowToggle.addListener (this);
     titleLabel.addAndMakeVisible (rowToggle);

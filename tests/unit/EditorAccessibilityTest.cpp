@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 using namespace vandrell;
 
@@ -83,7 +84,7 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
     const std::map<juce::String, Expected> expected {
         { "Zoom out", { Role::button, nullptr } },
         { "Zoom in", { Role::button, nullptr } },
-        { "Controls of 2.1", { Role::button, "On" } },
+        { "Repeat shaping", { Role::button, "On" } },
         { "Preset", { Role::button, nullptr } },
         { "Previous preset", { Role::button, nullptr } },
         { "Next preset", { Role::button, nullptr } },
@@ -114,6 +115,8 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
     {
         SCOPED_TRACE (title);
         ASSERT_EQ (expected.count (title), 1u);
+        // A listener hears what a control holds, never a release number.
+        EXPECT_FALSE (std::regex_search (title.toStdString(), std::regex ("[0-9][.][0-9]")));
         const auto& e = expected.at (title);
         EXPECT_EQ (handler->getRole(), e.role);
         EXPECT_TRUE (handler->getCurrentState().isFocusable());
@@ -194,12 +197,12 @@ TEST_F (EditorAccessibilityTest, ValuesSetThroughTheInterfaceReachTheParametersA
     }
 
     // Buttons press: the section toggle closes the row, and its controls leave with it.
-    EXPECT_TRUE (found.at ("Controls of 2.1")->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_TRUE (found.at ("Repeat shaping")->getActions().invoke (juce::AccessibilityActionType::press));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! innerEditorOf (*window).isRowOpen(); }));
     EXPECT_EQ (window->getHeight(), 336);
     found = controls();
     EXPECT_EQ (found.count ("Decay"), 0u);
-    EXPECT_EQ (found.at ("Controls of 2.1")->getValueInterface()->getCurrentValueAsString(), "Off");
+    EXPECT_EQ (found.at ("Repeat shaping")->getValueInterface()->getCurrentValueAsString(), "Off");
 }
 
 TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)

@@ -152,7 +152,7 @@ TEST_F (EditorKeyboardTest, SpaceAndReturnPressTheWindowsButtons)
 {
     VandrellTemplateAudioProcessorEditor window (processor);
     auto& zoomIn = buttonTitled<Vandrell_ShapeButton> (window, "Zoom in");
-    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Controls of 2.1");
+    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Repeat shaping");
 
     EXPECT_TRUE (zoomIn.keyPressed (space));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.getWidth() == 739; }));
@@ -171,14 +171,14 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
     window.setVisible (true);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Controls of 2.1");
+    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Repeat shaping");
     toggle.grabKeyboardFocus();
     toggle.keyPressed (space);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return innerEditorOf (window).isRowOpen(); }));
 
     // What assistive technology calls each focused control, in the order Tab reaches them.
     const juce::StringArray expected { "Zoom out",
-                                       "Controls of 2.1",
+                                       "Repeat shaping",
                                        "Preset",
                                        "Previous preset",
                                        "Next preset",
