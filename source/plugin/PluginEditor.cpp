@@ -9,7 +9,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
       seed (owner),
       editorInfo { this },
       editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState(),
-                &seed },
+                &seed, &owner.getEdits() },
               editorInfo)
 {
     // The editor has opened the row of 2.1 if the preferences say so.
@@ -33,6 +33,9 @@ void VandrellTemplateAudioProcessorEditor::resized()
 
 bool VandrellTemplateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (editor.applyHistoryKey (key))
+        return true;
+
     if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
         return false;
 
@@ -48,7 +51,7 @@ std::uint64_t VandrellTemplateAudioProcessorEditor::ProcessorSeed::getSeed() con
 
 void VandrellTemplateAudioProcessorEditor::ProcessorSeed::setSeed (std::uint64_t newSeed)
 {
-    processor.setSeed (newSeed);
+    processor.getEdits().asOneStep ([&] { processor.setSeed (newSeed); });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 

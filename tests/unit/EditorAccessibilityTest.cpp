@@ -50,7 +50,7 @@ protected:
         {
             using Role = juce::AccessibilityRole;
             const auto role = handler.getRole();
-            if (role == Role::slider || role == Role::toggleButton || role == Role::button
+            if (role == Role::slider || role == Role::toggleButton || role == Role::button || role == Role::radioButton
                 || role == Role::editableText)
             {
                 EXPECT_EQ (found.count (handler.getTitle()), 0u) << handler.getTitle();
@@ -90,6 +90,11 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
         { "Next preset", { Role::button, nullptr } },
         { "Load a preset", { Role::button, nullptr } },
         { "Save the preset", { Role::button, nullptr } },
+        { "Undo", { Role::button, nullptr } },
+        { "Redo", { Role::button, nullptr } },
+        { "Setting A", { Role::radioButton, "On" } },
+        { "Setting B", { Role::radioButton, "Off" } },
+        { "Copy A to B", { Role::button, nullptr } },
         { "Rate N", { Role::slider, "1" } },
         { "Rate D", { Role::slider, "16" } },
         { "Swing", { Role::slider, "50.0 %" } },
@@ -217,7 +222,7 @@ TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)
         ASSERT_NE (client, nullptr) << component->getTitle();
         EXPECT_TRUE (client->getTooltip().isNotEmpty()) << component->getTitle();
     }
-    EXPECT_EQ (focusable, 25);
+    EXPECT_EQ (focusable, 30);
 
     // The mouse finds the Rate control itself, which carries a tooltip of its own.
     auto& rate = findDescendant<juce::Component> (*window, [] (juce::Component& c) { return c.getTitle() == "Rate"; });

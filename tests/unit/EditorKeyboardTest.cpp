@@ -177,31 +177,14 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
     ASSERT_TRUE (pumpMessagesUntil ([&] { return innerEditorOf (window).isRowOpen(); }));
 
     // What assistive technology calls each focused control, in the order Tab reaches them.
-    const juce::StringArray expected { "Zoom out",
-                                       "Repeat shaping",
-                                       "Preset",
-                                       "Previous preset",
-                                       "Next preset",
-                                       "Load a preset",
-                                       "Save the preset",
-                                       "Rate N",
-                                       "Rate D",
-                                       "Swing",
-                                       "Probability",
-                                       "Divisions",
-                                       "Sync",
-                                       "Stereo",
-                                       "Scatter",
-                                       "Through",
-                                       "Dry/Wet Mix",
-                                       "Decay",
-                                       "Pitch",
-                                       "Reverse",
-                                       "Tone",
-                                       "Hold",
-                                       "Seed",
-                                       "Roll a new seed",
-                                       "Zoom in" };
+    const juce::StringArray expected { "Zoom out",        "Repeat shaping", "Undo",          "Redo",
+                                       "Preset",          "Setting A",      "Setting B",     "Copy A to B",
+                                       "Previous preset", "Next preset",    "Load a preset", "Save the preset",
+                                       "Rate N",          "Rate D",         "Swing",         "Probability",
+                                       "Divisions",       "Sync",           "Stereo",        "Scatter",
+                                       "Through",         "Dry/Wet Mix",    "Decay",         "Pitch",
+                                       "Reverse",         "Tone",           "Hold",          "Seed",
+                                       "Roll a new seed", "Zoom in" };
     const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
     const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
     const auto focusedTitle = []
