@@ -24,6 +24,12 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
     vandrell::resizeWindow (editorInfo);
 }
 
+VandrellTemplateAudioProcessorEditor::~VandrellTemplateAudioProcessorEditor()
+{
+    // A drag the closing window cut short is a step of its own.
+    static_cast<VandrellTemplateAudioProcessor&> (processor).getEdits().endOpenGestures();
+}
+
 void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (vandrell::Colours::background); }
 
 void VandrellTemplateAudioProcessorEditor::resized()

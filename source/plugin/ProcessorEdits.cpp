@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vandrell
 {
@@ -161,6 +162,13 @@ void ProcessorEdits::parameterGestureChanged (int parameterIndex, bool gestureIs
         else
             endStep();
     }
+}
+
+void ProcessorEdits::endOpenGestures()
+{
+    for (auto& open : inGesture)
+        if (std::exchange (open, false))
+            endStep();
 }
 
 void ProcessorEdits::beginStep()

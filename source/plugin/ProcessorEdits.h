@@ -38,6 +38,10 @@ public:
 
     const EditHistory& getHistory() const { return history; }
 
+    // Ends the steps of gestures still open, as when the window closes during a drag: otherwise
+    // their step would stay open and keep undo waiting.
+    void endOpenGestures();
+
     // For the host state: nothing while the setting aside is the one playing and it is A, as in every
     // state saved before A/B compare.
     std::optional<CompareSetting> getCompareSetting() const;

@@ -375,6 +375,29 @@ TEST_F (UndoRedoTest, TheHistoryOutlivesTheWindow)
     EXPECT_EQ (swing->getValue(), swing->getDefaultValue());
 }
 
+// A window closed in the middle of a drag leaves the drag as a step, and the history working.
+TEST_F (UndoRedoTest, AWindowClosedDuringADragLeavesTheDragAsOneStep)
+{
+    const auto swing = processor.parameters.getParameter (kParameter_Swing);
+    SyntheticMouse mouse (knobAt (100));
+    mouse.press (33.0f, 33.0f);
+    mouse.dragBy (80.0f);
+    const auto dragged = swing->getValue();
+    EXPECT_NE (dragged, swing->getDefaultValue());
+    window->removeFromDesktop();
+    window.reset();
+
+    EXPECT_TRUE (edits().canUndo());
+    openWindow();
+    SyntheticMouse (knobAt (172)).dragFrom (33.0f, 33.0f, -40.0f);
+    EXPECT_EQ (edits().getHistory().undoSteps(), 2u);
+    EXPECT_TRUE (window->keyPressed (ctrlZ));
+    EXPECT_TRUE (window->keyPressed (ctrlZ));
+    EXPECT_EQ (swing->getValue(), swing->getDefaultValue());
+    EXPECT_TRUE (window->keyPressed (ctrlY));
+    EXPECT_EQ (swing->getValue(), dragged);
+}
+
 namespace
 {
 // A step of the instance, as the window would make it, chosen at random.
