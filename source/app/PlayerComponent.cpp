@@ -96,6 +96,10 @@ void PlayerComponent::filesDropped (const juce::StringArray& files, int, int)
 
 bool PlayerComponent::keyPressed (const juce::KeyPress& key)
 {
+    // Undo and redo are the plug-in window's, also while the bar has the focus.
+    if (key.getModifiers().isCommandDown() && editor->keyPressed (key))
+        return true;
+
     // Keys no control used end here: Space is the transport's, as a host's is in a DAW.
     if (key == juce::KeyPress (juce::KeyPress::spaceKey))
     {

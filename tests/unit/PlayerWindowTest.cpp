@@ -256,5 +256,12 @@ TEST (PlayerWindow, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
     peer->handleKeyPress (space);
     pumpMessagesFor (50);
     EXPECT_EQ (bar.playButton.getButtonText(), "Stop");
+
+    // Undo reaches the plug-in's history from the bar too.
+    processor.getEdits().asOneStep ([&] { processor.setSeed (processor.getSeed() + 1); });
+    const auto changedSeed = processor.getSeed();
+    bar.loopButton.grabKeyboardFocus();
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor.getSeed(), changedSeed - 1);
     window.removeFromDesktop();
 }
