@@ -15,15 +15,17 @@ namespace vandrell
 struct InstanceSettings
 {
     std::array<float, 15> parameters {};
-    std::array<float, 15> otherSetting {};
+    bool otherSettingKept = false; // until A/B compare is first used, B is whatever A is
+    std::array<float, 15> otherSetting {}; // zeros while not kept
     bool bShown = false;
     std::uint64_t seed = 0;
     juce::String presetPath;
 
     bool operator== (const InstanceSettings& other) const
     {
-        return parameters == other.parameters && otherSetting == other.otherSetting && bShown == other.bShown
-               && seed == other.seed && presetPath == other.presetPath;
+        return parameters == other.parameters && otherSettingKept == other.otherSettingKept
+               && otherSetting == other.otherSetting && bShown == other.bShown && seed == other.seed
+               && presetPath == other.presetPath;
     }
     bool operator!= (const InstanceSettings& other) const { return ! operator== (other); }
 };

@@ -18,7 +18,6 @@ ProcessorEdits::ProcessorEdits (VandrellTemplateAudioProcessor& owner, std::size
         jassert (parameters[i] != nullptr);
         parameters[i]->addListener (this);
     }
-    otherSetting = playingSetting();
 }
 
 ProcessorEdits::~ProcessorEdits()
@@ -70,8 +69,10 @@ void ProcessorEdits::switchSetting()
             Setting target;
             {
                 const juce::ScopedLock lock (compareLock);
-                target = otherSetting;
+                // The first switch finds B as A is.
+                target = otherSettingKept ? otherSetting : playing;
                 otherSetting = playing;
+                otherSettingKept = true;
                 bShown = ! bShown;
             }
             play (target);
@@ -107,9 +108,8 @@ void ProcessorEdits::copyBToA()
 
 std::optional<CompareSetting> ProcessorEdits::getCompareSetting() const
 {
-    const auto playing = playingSetting();
     const juce::ScopedLock lock (compareLock);
-    if (! bShown && otherSetting == playing)
+    if (! otherSettingKept)
         return {};
 
     CompareSetting compare;
@@ -125,7 +125,7 @@ std::optional<CompareSetting> ProcessorEdits::getCompareSetting() const
 
 void ProcessorEdits::restoreCompareSetting (const std::optional<CompareSetting>& compare)
 {
-    auto other = playingSetting();
+    Setting other {};
     if (compare.has_value())
     {
         for (size_t i = 0; i < parameters.size(); ++i)
@@ -143,6 +143,7 @@ void ProcessorEdits::restoreCompareSetting (const std::optional<CompareSetting>&
 
     const juce::ScopedLock lock (compareLock);
     otherSetting = other;
+    otherSettingKept = compare.has_value();
     bShown = compare.has_value() && compare->bShown;
 }
 
@@ -191,7 +192,8 @@ InstanceSettings ProcessorEdits::capture() const
     settings.parameters = playingSetting();
     {
         const juce::ScopedLock lock (compareLock);
-        settings.otherSetting = otherSetting;
+        settings.otherSettingKept = otherSettingKept;
+        settings.otherSetting = otherSettingKept ? otherSetting : Setting {};
         settings.bShown = bShown;
     }
     settings.seed = processor.getSeed();
@@ -236,12 +238,12 @@ void ProcessorEdits::apply (const InstanceSettings& target, const InstanceSettin
     auto stateChanged = false;
     {
         const juce::ScopedLock lock (compareLock);
-        for (size_t i = 0; i < otherSetting.size(); ++i)
-            if (target.otherSetting[i] != from.otherSetting[i])
-            {
-                otherSetting[i] = target.otherSetting[i];
-                stateChanged = true;
-            }
+        if (target.otherSettingKept != from.otherSettingKept || target.otherSetting != from.otherSetting)
+        {
+            otherSettingKept = target.otherSettingKept;
+            otherSetting = target.otherSetting;
+            stateChanged = true;
+        }
         if (target.bShown != from.bShown)
         {
             bShown = target.bShown;
@@ -264,8 +266,9 @@ void ProcessorEdits::apply (const InstanceSettings& target, const InstanceSettin
 
 ProcessorEdits::Setting ProcessorEdits::settingAside() const
 {
+    const auto playing = playingSetting();
     const juce::ScopedLock lock (compareLock);
-    return otherSetting;
+    return otherSettingKept ? otherSetting : playing;
 }
 
 void ProcessorEdits::copyPlayingAside()
@@ -273,6 +276,7 @@ void ProcessorEdits::copyPlayingAside()
     const auto playing = playingSetting();
     const juce::ScopedLock lock (compareLock);
     otherSetting = playing;
+    otherSettingKept = true;
 }
 
 void ProcessorEdits::tellHostTheStateChanged()

@@ -42,10 +42,10 @@ public:
     // their step would stay open and keep undo waiting.
     void endOpenGestures();
 
-    // For the host state: nothing while the setting aside is the one playing and it is A, as in every
-    // state saved before A/B compare.
+    // For the host state: nothing until A/B compare is first used, as in every state saved before
+    // it; B is then whatever A is.
     std::optional<CompareSetting> getCompareSetting() const;
-    // After the parameters are restored; none makes B what A is.
+    // After the parameters are restored; none makes B follow A again.
     void restoreCompareSetting (const std::optional<CompareSetting>& compare);
 
 private:
@@ -75,6 +75,8 @@ private:
     InstanceSettings beforeStep;
 
     mutable juce::CriticalSection compareLock; // hosts save and restore on threads of their own
+    // Until the first switch or copy, B is A and nothing is kept aside: states stay as before.
+    bool otherSettingKept = false;
     Setting otherSetting {};
     bool bShown = false;
 

@@ -78,26 +78,32 @@ struct ComparingProcessor
 };
 } // namespace
 
-TEST (ABCompare, ASwitchPlaysTheOtherSettingAndKeepsTheSeed)
+// Until A/B compare is first used, B is whatever A is, and the state is written as before; the first
+// switch finds B as A was, and from then on each keeps its own values. The seed stays.
+TEST (ABCompare, BFollowsAUntilTheFirstSwitchThenEachKeepsItsOwn)
 {
     const TemporaryHome home;
     VandrellTemplateAudioProcessor processor;
     auto& edits = processor.getEdits();
     processor.setSeed (1234);
-    EXPECT_FALSE (edits.isBShown());
-    EXPECT_FALSE (edits.getCompareSetting().has_value()) << "a new instance's B is its A";
-
     setParameterValues (processor.parameters, otherParameterValues());
-    edits.switchSetting(); // to B, which was A's values when it was made: the defaults
+    EXPECT_FALSE (edits.isBShown());
+    EXPECT_FALSE (edits.getCompareSetting().has_value());
+    EXPECT_FALSE (stateText (processor).contains ("Compare"));
+
+    edits.switchSetting();
     EXPECT_TRUE (edits.isBShown());
-    EXPECT_EQ (readParameterValues (processor.parameters), defaultParameterValues());
+    EXPECT_EQ (readParameterValues (processor.parameters), otherParameterValues());
     EXPECT_EQ (settingAside (processor), otherParameterValues());
+    EXPECT_TRUE (stateText (processor).contains ("<Compare shown=\"B\">"));
 
     setParameterValues (processor.parameters, withValue (defaultParameterValues(), "Swing", 70.0f));
     edits.switchSetting(); // back to A
     EXPECT_FALSE (edits.isBShown());
     EXPECT_EQ (readParameterValues (processor.parameters), otherParameterValues());
     EXPECT_EQ (settingAside (processor), withValue (defaultParameterValues(), "Swing", 70.0f));
+    edits.switchSetting();
+    EXPECT_EQ (readParameterValues (processor.parameters), withValue (defaultParameterValues(), "Swing", 70.0f));
     EXPECT_EQ (processor.getSeed(), 1234u);
 }
 

@@ -309,7 +309,7 @@ TEST_F (UndoRedoTest, EachUndoAndRedoReachesTheHostAsOneGesturePerParameterItCha
               mouse.press (33.0f, 50.0f, juce::ModifierKeys::altModifier);
               mouse.release();
           } },
-        { "a switch to B, still the new instance's defaults", [&] { click (button ("Setting B")); } },
+        { "a switch to B, which is A as it was then", [&] { click (button ("Setting B")); } },
         { "a drag on Scatter in B", [&] { SyntheticMouse (knobAt (404)).dragFrom (33.0f, 33.0f, 100.0f); } },
         { "a switch back to A, which changes Scatter", [&] { click (button ("Setting A")); } },
         { "a preset of other values", [&] { click (button ("Next preset")); } },
@@ -347,8 +347,9 @@ TEST_F (UndoRedoTest, EachUndoAndRedoReachesTheHostAsOneGesturePerParameterItCha
         SCOPED_TRACE (juce::String ("undo ") + steps[i].name);
         HostRecorder host (processor);
         edits().undo();
+        // The first switch to B changes no parameter: the host hears nothing.
         const auto expected = gesturesFor (states[(size_t) i + 1], states[(size_t) i]);
-        EXPECT_FALSE (expected.isEmpty());
+        EXPECT_EQ (expected.isEmpty(), i == 4);
         EXPECT_EQ (host.events.joinIntoString (", "), expected.joinIntoString (", "));
     }
     for (size_t i = 0; i < std::size (steps); ++i)
