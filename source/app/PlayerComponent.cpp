@@ -26,7 +26,7 @@ PlayerComponent::PlayerComponent (VandrellTemplateAudioProcessor& processorToHos
     auto& transport = player.getTransport();
     transport.setTempo (settings.getTempo());
     transport.setLooping (settings.getLooping());
-    transportBar.tempoSlider.setValue (transport.getTempo(), juce::dontSendNotification);
+    transportBar.tempoField.setTempo (transport.getTempo(), juce::dontSendNotification);
     transportBar.loopButton.setToggleState (transport.isLooping(), juce::dontSendNotification);
 
     transportBar.onTempoChanged = [this] (double bpm) { settings.setTempo (bpm); };
@@ -51,10 +51,16 @@ PlayerComponent::PlayerComponent (VandrellTemplateAudioProcessor& processorToHos
     loadCurrentSource();
 
     setSize (editor->getWidth(), TransportBar::kHeight + editor->getHeight());
+    setWantsKeyboardFocus (true);
     startTimerHz (10);
 }
 
-PlayerComponent::~PlayerComponent() { editor->removeComponentListener (this); }
+PlayerComponent::~PlayerComponent()
+{
+    editor->removeComponentListener (this);
+    // As a plug-in host does, so that the processor no longer counts the editor as its own.
+    processor.editorBeingDeleted (editor.get());
+}
 
 void PlayerComponent::openFile (const juce::File& file) { loader.loadFile (file, playbackRate); }
 
@@ -86,6 +92,32 @@ void PlayerComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     if (! files.isEmpty())
         openFile (juce::File (files[0]));
+}
+
+bool PlayerComponent::keyPressed (const juce::KeyPress& key)
+{
+    // Undo and redo are the plug-in window's, also while the bar has the focus.
+    if (key.getModifiers().isCommandDown() && editor->keyPressed (key))
+        return true;
+
+    // Keys no control used end here: Space is the transport's, as a host's is in a DAW.
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        transportBar.togglePlay();
+        return true;
+    }
+
+    // With the focus on the window itself, Tab enters the controls at the first or the last.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
+    {
+        const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+        if (! controls.empty())
+        {
+            (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlayerComponent::resized()

@@ -16,7 +16,8 @@ namespace vandrell
 {
 // The app's window content: the transport bar above the plug-in's own editor. It hosts the
 // processor through the player and the audio device, and takes loops from the open button or
-// dropped on it.
+// dropped on it. It takes the keyboard focus when the window opens; Space, where no control or
+// text field uses it, plays and stops.
 class PlayerComponent : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         private juce::ComponentListener,
@@ -39,6 +40,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     void sourceLoaded (LoadedSource loaded);

@@ -14,6 +14,7 @@ PlayerWindow::PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettin
     setResizable (false, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+    player->grabKeyboardFocus();
 }
 
 void PlayerWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

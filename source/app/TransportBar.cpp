@@ -1,38 +1,37 @@
 #include "app/TransportBar.h"
 
+#include "editor/ColumnLayout.h"
 #include "editor/Theme.h"
 
 namespace vandrell
 {
+namespace
+{
+void setUpButton (Vandrell_TextButton& button, const juce::String& caption, const juce::String& tooltip)
+{
+    // The caption is drawn; the button text is what assistive technology reads.
+    button.setCaption (caption);
+    button.setButtonText (caption);
+    button.setTooltip (tooltip);
+}
+} // namespace
+
 TransportBar::TransportBar (Transport& transportToShow)
     : transport (transportToShow)
 {
-    playButton.setClickingTogglesState (true);
-    playButton.setColour (juce::TextButton::buttonOnColourId, Colours::green.darker (0.4f));
-    playButton.onClick = [this]
-    {
-        if (playButton.getToggleState())
-            transport.play();
-        else
-            transport.stop();
-        refresh();
-    };
+    setUpButton (playButton, "Play", "Play the loop from bar 1, or stop (Space)");
+    playButton.onClick = [this] { togglePlay(); };
 
-    tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
-    tempoSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_AutoDirection);
-    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 70, 24);
-    tempoSlider.setRange (Transport::kSlowestTempo, Transport::kFastestTempo, 0.1);
-    tempoSlider.setTextValueSuffix (" BPM");
-    tempoSlider.setValue (transport.getTempo(), juce::dontSendNotification);
-    tempoSlider.setTitle ("Tempo");
-    tempoSlider.onValueChange = [this]
+    tempoField.setTempo (transport.getTempo(), juce::dontSendNotification);
+    tempoField.onChange = [this] (double bpm)
     {
-        transport.setTempo (tempoSlider.getValue());
+        transport.setTempo (bpm);
         if (onTempoChanged)
             onTempoChanged (transport.getTempo());
     };
 
     loopButton.setToggleState (transport.isLooping(), juce::dontSendNotification);
+    loopButton.setTooltip ("Loop: start the loop again at its end");
     loopButton.onClick = [this]
     {
         transport.setLooping (loopButton.getToggleState());
@@ -40,34 +39,38 @@ TransportBar::TransportBar (Transport& transportToShow)
             onLoopChanged (loopButton.getToggleState());
     };
 
-    positionLabel.setJustificationType (juce::Justification::centred);
-    positionLabel.setFont (juce::Font (20.0f, juce::Font::bold));
+    setUpLabel (positionLabel, Fonts::time(), juce::Justification::centred, Colours::white);
     positionLabel.setTitle ("Bar and beat");
+    setUpLabel (sourceLabel, Fonts::title(), juce::Justification::centredLeft, Colours::white);
     sourceLabel.setTitle ("Loop");
-    statusLabel.setColour (juce::Label::textColourId, Colours::grey);
+    setUpLabel (statusLabel, Fonts::title(), juce::Justification::centredLeft, Colours::grey);
 
+    setUpButton (openButton, "Open...", "Open a WAV or AIFF loop (or drop one on the window)");
     openButton.onClick = [this]
     {
         if (onOpen)
             onOpen();
     };
+    setUpButton (exportButton, "Export...", "Write the loop through the effect to a WAV file");
     exportButton.onClick = [this]
     {
         if (onExport)
             onExport();
     };
+    liveInputButton.setTooltip ("Live input: play the audio input through the effect instead of the loop");
     liveInputButton.onClick = [this]
     {
         if (onLiveInputChanged)
             onLiveInputChanged (liveInputButton.getToggleState());
     };
+    setUpButton (audioButton, "Audio...", "Choose the audio device");
     audioButton.onClick = [this]
     {
         if (onAudioSettings)
             onAudioSettings();
     };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &playButton, &tempoSlider, &loopButton, &positionLabel,
+    for (auto* child : std::initializer_list<juce::Component*> { &playButton, &tempoField, &loopButton, &positionLabel,
                                                                  &sourceLabel, &openButton, &exportButton,
                                                                  &liveInputButton, &audioButton, &statusLabel })
         addAndMakeVisible (child);
@@ -82,15 +85,33 @@ void TransportBar::setStatus (const juce::String& text) { statusLabel.setText (t
 
 void TransportBar::setLiveInput (bool on) { liveInputButton.setToggleState (on, juce::dontSendNotification); }
 
+void TransportBar::togglePlay()
+{
+    if (transport.isPlaying())
+        transport.stop();
+    else
+        transport.play();
+    refresh();
+}
+
 void TransportBar::refresh()
 {
-    const auto playing = transport.isPlaying();
-    playButton.setToggleState (playing, juce::dontSendNotification);
-    playButton.setButtonText (playing ? "Stop" : "Play");
+    const auto caption = transport.isPlaying() ? "Stop" : "Play";
+    if (playButton.getCaption() != caption)
+    {
+        playButton.setCaption (caption);
+        playButton.setButtonText (caption);
+    }
     positionLabel.setText (barBeatText (transport.getShownQuarterNotes()), juce::dontSendNotification);
 }
 
-void TransportBar::paint (juce::Graphics& g) { g.fillAll (Colours::black); }
+void TransportBar::paint (juce::Graphics& g)
+{
+    g.fillAll (Colours::background);
+    // A line between the bar and the window below.
+    g.setColour (Colours::dark);
+    g.fillRect (getLocalBounds().removeFromBottom (1));
+}
 
 void TransportBar::resized()
 {
@@ -100,9 +121,9 @@ void TransportBar::resized()
 
     playButton.setBounds (top.removeFromLeft (64));
     top.removeFromLeft (8);
-    tempoSlider.setBounds (top.removeFromLeft (150));
-    top.removeFromLeft (8);
-    loopButton.setBounds (top.removeFromLeft (64));
+    tempoField.setBounds (top.removeFromLeft (96));
+    top.removeFromLeft (12);
+    loopButton.setBounds (top.removeFromLeft (72));
     positionLabel.setBounds (top.removeFromLeft (64));
     top.removeFromLeft (8);
     sourceLabel.setBounds (top);
@@ -111,7 +132,7 @@ void TransportBar::resized()
     bottom.removeFromLeft (4);
     exportButton.setBounds (bottom.removeFromLeft (72));
     bottom.removeFromLeft (8);
-    liveInputButton.setBounds (bottom.removeFromLeft (96));
+    liveInputButton.setBounds (bottom.removeFromLeft (100));
     audioButton.setBounds (bottom.removeFromLeft (64));
     bottom.removeFromLeft (8);
     statusLabel.setBounds (bottom);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/BarSwitch.h"
+#include "app/TempoField.h"
+#include "editor/TextButton.h"
 #include "offline/Transport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,8 +11,10 @@
 
 namespace vandrell
 {
-// The strip above the plug-in's window: the transport (play/stop, tempo typed or dragged, loop,
-// bar.beat), the loaded loop's name, and the buttons for files, live input and the audio device.
+// The strip above the plug-in's window, in the window's theme: the transport (play/stop, tempo typed
+// or dragged, loop, bar.beat), the loaded loop's name, and the buttons for files, live input and the
+// audio device. Its controls take the focus from Tab with the window's ring, and Space or Return
+// presses the focused one.
 class TransportBar : public juce::Component,
                      private juce::Timer
 {
@@ -29,21 +34,23 @@ public:
     void setSourceName (const juce::String& name);
     void setStatus (const juce::String& text);
     void setLiveInput (bool on);
+    // Plays when stopped, stops when playing.
+    void togglePlay();
     // Shows the transport's state now, as the timer does.
     void refresh();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    juce::TextButton playButton { "Play" };
-    juce::Slider tempoSlider;
-    juce::ToggleButton loopButton { "Loop" };
+    Vandrell_TextButton playButton;
+    TempoField tempoField;
+    BarSwitch loopButton { "Loop" };
     juce::Label positionLabel;
     juce::Label sourceLabel;
-    juce::TextButton openButton { "Open..." };
-    juce::TextButton exportButton { "Export..." };
-    juce::ToggleButton liveInputButton { "Live input" };
-    juce::TextButton audioButton { "Audio..." };
+    Vandrell_TextButton openButton;
+    Vandrell_TextButton exportButton;
+    BarSwitch liveInputButton { "Live input" };
+    Vandrell_TextButton audioButton;
     juce::Label statusLabel;
 
 private:

@@ -15,6 +15,20 @@ namespace
 {
 constexpr int rowLeft = 28;
 constexpr int rowTopFromBottom = 120;
+constexpr int kUndoLeft = 144;
+constexpr int kCompareLeft = 422;
+
+// The history's keys: Ctrl+Z undoes (Cmd on macOS), Ctrl+Shift+Z and Ctrl+Y redo.
+bool isUndoKey (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
+}
+
+bool isRedoKey (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)
+           || key == juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0);
+}
 } // namespace
 
 Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo& info)
@@ -22,8 +36,9 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
       preferenceManager (model.preferences),
       display (model.display),
       instanceSeed (model.seed),
+      instanceEdits (model.edits),
       editorInfo (info),
-      presetController (*this, model.presets, info.width),
+      presetController (*this, model.presets, info.width, model.edits),
       rateKnob (parameters, kParameter_RateN, kParameter_RateD),
       swingKnob (parameters, kParameter_Swing),
       swingValueLabel (parameters, kParameter_Swing),
@@ -60,7 +75,8 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
 
     titleLabel.setText ("Quobble " + kProductVersion, juce::dontSendNotification);
     setUpLabel (titleLabel, Fonts::title(), juce::Justification::left, Colours::grey);
-    titleLabel.setBounds (15, 15, 150, 20);
+    // It ends where the undo buttons begin.
+    titleLabel.setBounds (15, 15, kUndoLeft - 15, 20);
     addAndMakeVisible (titleLabel);
 
     // The toggle follows the version text, in space the title already holds.
@@ -71,7 +87,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     rowToggle.setColour (buttonColourId, Colours::grey);
     rowToggle.setColour (buttonDownColourId, Colours::white);
     rowToggle.setToggleable (true);
-    rowToggle.setTitle ("Controls of 2.1");
+    rowToggle.setTitle ("Repeat shaping");
     rowToggle.setTooltip ("Show or hide Decay, Pitch, Reverse, Tone, Hold and the seed");
     rowToggle.addListener (this);
     titleLabel.addAndMakeVisible (rowToggle);
@@ -86,6 +102,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     divisionsValueLabel.setSuffix (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")));
 
     rateKnob.setTitle ("Rate");
+    rateKnob.setEdits (instanceEdits);
     rateKnob.getNumeratorHalf().setTooltip ("Rate N: the numerator of the sub-step length");
     rateKnob.getDenominatorHalf().setTooltip ("Rate D: the denominator of the sub-step length");
 
@@ -113,15 +130,106 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     for (const auto& column : row)
         x += placeColumn (*this, column, x, height - rowTopFromBottom) + kColumnGap;
 
+    if (instanceEdits != nullptr)
+        addEditButtons();
+
     if (preferenceManager.getPreference (kPreference_EditorRowOpen, 0.0) >= 0.5)
         showRow (true);
 
     startTimer (16);
 }
 
+void Vandrell_Editor::addEditButtons()
+{
+    using Shape = Vandrell_ShapeButton::Shape;
+    for (auto [button, shape, x, title, tip] :
+         { std::tuple (&undoButton, Shape::undo, kUndoLeft, "Undo", "Undo the last change (Ctrl+Z)"),
+           std::tuple (&redoButton, Shape::redo, kUndoLeft + 22, "Redo", "Redo what was undone (Ctrl+Shift+Z)"),
+           std::tuple (&copyButton, Shape::arrowRight, kCompareLeft + 40, "", "") })
+    {
+        button->setShape (shape);
+        button->setTitle (title);
+        button->setTooltip (tip);
+        button->setBounds (x, 15, 20, 20);
+        button->setColour (buttonColourId, Colours::grey);
+        button->setColour (buttonDownColourId, Colours::white);
+        button->addListener (this);
+        addAndMakeVisible (button);
+    }
+
+    for (auto [button, x, name] :
+         { std::tuple (&settingAButton, kCompareLeft, "A"), std::tuple (&settingBButton, kCompareLeft + 18, "B") })
+    {
+        button->setCaption (name);
+        button->setTitle (juce::String ("Setting ") + name);
+        button->setTooltip (juce::String ("A/B compare: play setting ") + name);
+        button->setToggleable (true);
+        button->setRadioGroupId (1, juce::dontSendNotification);
+        button->setColour (buttonDownColourId, Colours::grey);
+        button->setBounds (x, 15, 18, 20);
+        button->addListener (this);
+        addAndMakeVisible (button);
+    }
+
+    refreshEdits();
+}
+
+void Vandrell_Editor::refreshEdits()
+{
+    if (instanceEdits == nullptr)
+        return;
+
+    // They stay enabled, so that Tab and screen readers always find them; dark, they have nothing to do.
+    for (auto [button, usable] :
+         { std::pair (&undoButton, instanceEdits->canUndo()), std::pair (&redoButton, instanceEdits->canRedo()) })
+    {
+        const auto colour = usable ? Colours::grey : Colours::dark;
+        if (button->findColour (buttonColourId) != colour)
+        {
+            button->setColour (buttonColourId, colour);
+            button->repaint();
+        }
+    }
+
+    const auto bShown = instanceEdits->isBShown();
+    if (settingBButton.getToggleState() != bShown || copyButton.getTitle().isEmpty())
+    {
+        settingAButton.setToggleState (! bShown, juce::dontSendNotification);
+        settingBButton.setToggleState (bShown, juce::dontSendNotification);
+        settingAButton.setColour (buttonColourId, bShown ? Colours::grey : Colours::white);
+        settingBButton.setColour (buttonColourId, bShown ? Colours::white : Colours::grey);
+        const auto copyTitle = bShown ? "Copy B to A" : "Copy A to B";
+        copyButton.setTitle (copyTitle);
+        copyButton.setTooltip (juce::String (copyTitle) + ": the setting that plays replaces the other");
+        settingAButton.repaint();
+        settingBButton.repaint();
+    }
+}
+
+bool Vandrell_Editor::keyPressed (const juce::KeyPress& key) { return applyHistoryKey (key); }
+
+bool Vandrell_Editor::applyHistoryKey (const juce::KeyPress& key)
+{
+    if (instanceEdits == nullptr)
+        return false;
+
+    if (isUndoKey (key))
+        instanceEdits->undo();
+    else if (isRedoKey (key))
+        instanceEdits->redo();
+    else
+        return false;
+
+    refreshEdits();
+    return true;
+}
+
 Vandrell_Editor::~Vandrell_Editor()
 {
     stopTimer();
+    for (auto* button : std::initializer_list<juce::Button*> { &undoButton, &redoButton, &settingAButton,
+                                                               &settingBButton, &copyButton })
+        button->removeListener (this);
     rowToggle.removeListener (this);
     zoomInButton.removeListener (this);
     zoomOutButton.removeListener (this);
@@ -137,6 +245,20 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
     {
         setRowOpen (! isRowOpen());
         preferenceManager.setPreference (kPreference_EditorRowOpen, isRowOpen() ? 1.0 : 0.0);
+    }
+    else if (instanceEdits != nullptr)
+    {
+        if (button == &undoButton)
+            instanceEdits->undo();
+        else if (button == &redoButton)
+            instanceEdits->redo();
+        else if (button == &copyButton)
+            instanceEdits->isBShown() ? instanceEdits->copyBToA() : instanceEdits->copyAToB();
+        // The setting that does not play switches; the one that plays stays.
+        else if ((button == &settingAButton && instanceEdits->isBShown())
+                 || (button == &settingBButton && ! instanceEdits->isBShown()))
+            instanceEdits->switchSetting();
+        refreshEdits();
     }
 }
 
@@ -210,5 +332,6 @@ void Vandrell_Editor::timerCallback()
 
     if (secondRow != nullptr)
         secondRow->refreshSeed();
+    refreshEdits();
 }
 } // namespace vandrell

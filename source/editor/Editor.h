@@ -3,11 +3,13 @@
 #include "editor/Canvas.h"
 #include "editor/DotSwitch.h"
 #include "editor/EditorModel.h"
+#include "editor/InstanceEdits.h"
 #include "editor/Knob.h"
 #include "editor/PresetController.h"
 #include "editor/RatioKnob.h"
 #include "editor/SecondRow.h"
 #include "editor/ShapeButton.h"
+#include "editor/TextButton.h"
 #include "editor/ValueLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +44,9 @@ void resizeWindow (const Vandrell_EditorInfo& info);
 
 // Every control of the window at fixed, unscaled coordinates. Its timer shows the host tempo and
 // feeds the activity display from the engine's display state. A toggle after the title opens the
-// row of 2.1 below the window; open or closed is kept in the preferences, as the zoom is.
+// row of 2.1 below the window; open or closed is kept in the preferences, as the zoom is. With the
+// instance's edits, the header holds undo and redo (also Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y) and A/B
+// compare.
 class Vandrell_Editor : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Timer
@@ -53,6 +57,10 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // Undo or redo for their keys; whether the key was one of them.
+    bool applyHistoryKey (const juce::KeyPress& key);
 
     bool isRowOpen() const { return secondRow != nullptr; }
     // Opens or closes the row of 2.1 and resizes the window, without storing the choice.
@@ -61,11 +69,15 @@ public:
 private:
     void zoom (float change);
     void showRow (bool open);
+    void addEditButtons();
+    // Shows what can be undone and redone, and which setting plays.
+    void refreshEdits();
 
     juce::AudioProcessorValueTreeState& parameters;
     PreferenceManager& preferenceManager;
     const DisplayState& display;
     InstanceSeed* instanceSeed;
+    InstanceEdits* instanceEdits;
     Vandrell_EditorInfo& editorInfo;
 
     float lastTempo = 0.0f;
@@ -103,6 +115,11 @@ private:
     Vandrell_Label mixValueLabel;
     Vandrell_ShapeButton rowToggle; // in the title label, after the version
     std::unique_ptr<Vandrell_SecondRow> secondRow; // only while open
+    Vandrell_ShapeButton undoButton;
+    Vandrell_ShapeButton redoButton;
+    Vandrell_TextButton settingAButton;
+    Vandrell_TextButton settingBButton;
+    Vandrell_ShapeButton copyButton; // copies the setting that plays to the other
     // On the desktop, not inside the window, so that a tip near the window's edge is not cut off.
     juce::TooltipWindow tooltipWindow { nullptr };
 

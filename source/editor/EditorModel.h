@@ -4,6 +4,7 @@
 
 namespace vandrell
 {
+class InstanceEdits;
 class InstanceSeed;
 struct DisplayState;
 class PreferenceManager;
@@ -11,7 +12,8 @@ class PresetManager;
 
 // What the window works on: the parameters, the presets and the preferences it changes, the
 // engine's display state, which it only reads, and the instance's seed, which the row of 2.1
-// shows (without one, that row cannot be opened).
+// shows (without one, that row cannot be opened), and its undo history and A/B compare (without
+// them, the header has no buttons for them).
 struct EditorModel
 {
     juce::AudioProcessorValueTreeState& parameters;
@@ -19,5 +21,6 @@ struct EditorModel
     PreferenceManager& preferences;
     const DisplayState& display;
     InstanceSeed* seed = nullptr;
+    InstanceEdits* edits = nullptr;
 };
 } // namespace vandrell

@@ -33,13 +33,16 @@ juce::String proposedSavePath (const juce::String& presetPath)
     return result;
 }
 
-PresetController::PresetController (juce::Component& parentComponent, PresetManager& manager, int editorWidth)
+PresetController::PresetController (juce::Component& parentComponent, PresetManager& manager, int editorWidth,
+                                    InstanceEdits* edits)
     : parent (parentComponent),
-      presetManager (manager)
+      presetManager (manager),
+      instanceEdits (edits)
 {
     presetNameButton.setColour (vandrell::buttonColourId, Colours::white);
     presetNameButton.setColour (vandrell::buttonDownColourId, Colours::grey);
-    presetNameButton.setBounds (150, 15, editorWidth - 300, 20);
+    // Centred, between the undo buttons and A/B compare.
+    presetNameButton.setBounds (200, 15, editorWidth - 400, 20);
     presetNameButton.setCaption (presetManager.getPresetName());
     presetNameButton.setTitle ("Preset");
     presetNameButton.setTooltip (
@@ -73,7 +76,7 @@ PresetController::PresetController (juce::Component& parentComponent, PresetMana
     {
         const auto file = chooser.getResult();
         if (file != juce::File())
-            presetManager.loadPreset (file);
+            load ([this, file] { presetManager.loadPreset (file); });
     };
     saveCallback = [this] (const juce::FileChooser& chooser)
     {
@@ -95,9 +98,9 @@ void PresetController::buttonClicked (juce::Button* button)
     if (button == &saveButton)
         openSavePresetDialog();
     else if (button == &previousButton)
-        presetManager.loadPreviousPreset();
+        load ([this] { presetManager.loadPreviousPreset(); });
     else if (button == &nextButton)
-        presetManager.loadNextPreset();
+        load ([this] { presetManager.loadNextPreset(); });
     else if (button == &loadButton)
         openLoadPresetDialog (false);
     // A mouse press is handled in mouseDown, where its modifiers choose the dialog.
@@ -121,6 +124,14 @@ void PresetController::mouseDown (const juce::MouseEvent& event)
         openLoadPresetDialog (false);
     else
         openLoadPresetDialog (true);
+}
+
+void PresetController::load (const std::function<void()>& loading)
+{
+    if (instanceEdits != nullptr)
+        instanceEdits->asOneStep (loading);
+    else
+        loading();
 }
 
 void PresetController::openLoadPresetDialog (bool startAtCurrentPreset)

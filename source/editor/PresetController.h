@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/InstanceEdits.h"
 #include "editor/ShapeButton.h"
 #include "editor/TextButton.h"
 #include "presets/PresetManager.h"
@@ -19,7 +20,9 @@ class PresetController : public juce::Button::Listener,
                          public juce::MouseListener
 {
 public:
-    PresetController (juce::Component& parentComponent, PresetManager& manager, int editorWidth);
+    // With edits, each preset load is one step of the undo history.
+    PresetController (juce::Component& parentComponent, PresetManager& manager, int editorWidth,
+                      InstanceEdits* edits = nullptr);
     ~PresetController() override;
 
     // Opens the load dialog at the current preset file, or at the root preset folder.
@@ -31,12 +34,14 @@ public:
 
 private:
     void openSavePresetDialog();
+    void load (const std::function<void()>& loading);
     // Replacing the chooser abandons the dialog still open: its completion never runs.
     void launch (const juce::String& title, const juce::File& start, int flags,
                  const std::function<void (const juce::FileChooser&)>& completion);
 
     juce::Component& parent;
     PresetManager& presetManager;
+    InstanceEdits* instanceEdits;
     Vandrell_TextButton presetNameButton;
     Vandrell_ShapeButton previousButton;
     Vandrell_ShapeButton nextButton;

@@ -67,8 +67,15 @@ void Vandrell_RatioKnob::mouseDown (const juce::MouseEvent& event)
     {
         drag.ignoreUntilRelease();
         dragTarget = DragTarget::none;
-        numeratorAttachment.resetToDefault();
-        denominatorAttachment.resetToDefault();
+        const auto reset = [this]
+        {
+            numeratorAttachment.resetToDefault();
+            denominatorAttachment.resetToDefault();
+        };
+        if (instanceEdits != nullptr)
+            instanceEdits->asOneStep (reset);
+        else
+            reset();
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FocusRing.h"
+#include "editor/InstanceEdits.h"
 #include "editor/ParameterAttachment.h"
 #include "editor/VerticalDrag.h"
 
@@ -36,6 +37,9 @@ public:
     Vandrell_RatioKnob (juce::AudioProcessorValueTreeState& state, juce::String numeratorID,
                         juce::String denominatorID);
 
+    // A reset of both numbers sends the host no gesture; with edits it is still one step of their history.
+    void setEdits (InstanceEdits* edits) { instanceEdits = edits; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -48,6 +52,7 @@ public:
     Vandrell_RatioHalf& getDenominatorHalf() { return denominatorHalf; }
 
 private:
+    InstanceEdits* instanceEdits = nullptr;
     enum class DragTarget
     {
         none = 0,

@@ -87,6 +87,26 @@ juce::Path Vandrell_ShapeButton::createShapePath() const
             for (const auto& [x, y] : { std::pair (0.35f, 0.35f), std::pair (0.5f, 0.5f), std::pair (0.65f, 0.65f) })
                 path.addEllipse (w * x - 0.5f, h * y - 0.5f, 1.0f, 1.0f);
             break;
+        case Shape::undo:
+        case Shape::redo:
+        {
+            // A hook bending back to an arrowhead on the left; redo is its mirror image.
+            path.startNewSubPath (14.5f, 14.5f);
+            path.quadraticTo (14.5f, 8.5f, 6.5f, 8.5f);
+            path.startNewSubPath (9.5f, 5.5f);
+            path.lineTo (6.5f, 8.5f);
+            path.lineTo (9.5f, 11.5f);
+            if (shape == Shape::redo)
+                path.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (w, 0.0f));
+            break;
+        }
+        case Shape::arrowRight:
+            path.startNewSubPath (4.5f, 10.0f);
+            path.lineTo (15.5f, 10.0f);
+            path.startNewSubPath (11.5f, 6.0f);
+            path.lineTo (15.5f, 10.0f);
+            path.lineTo (11.5f, 14.0f);
+            break;
         default: break;
     }
 

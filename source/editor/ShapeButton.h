@@ -23,7 +23,10 @@ public:
         // Those of 2.1 are numbered apart from the six of 2.0.
         chevronDown = 10, // opens the row of 2.1
         chevronUp, // closes it
-        dice
+        dice,
+        undo = 20,
+        redo,
+        arrowRight // copies one setting of A/B compare to the other
     };
 
     Vandrell_ShapeButton();

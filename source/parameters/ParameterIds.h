@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace vandrell
 {
 const juce::String kParameter_RateN { "RateNumerator" };
@@ -20,6 +22,13 @@ const juce::String kParameter_Pitch { "Pitch" };
 const juce::String kParameter_Reverse { "Reverse" };
 const juce::String kParameter_Tone { "Tone" };
 const juce::String kParameter_Hold { "Hold" };
+
+// The fifteen, in the order hosts list them.
+const std::array<juce::String, 15> kParametersInHostOrder {
+    kParameter_RateN,     kParameter_RateD, kParameter_Swing,   kParameter_Probability, kParameter_Through,
+    kParameter_Divisions, kParameter_Sync,  kParameter_Stereo,  kParameter_Scatter,     kParameter_DryWetMix,
+    kParameter_Decay,     kParameter_Pitch, kParameter_Reverse, kParameter_Tone,        kParameter_Hold
+};
 
 // The type of the parameter tree, both in the host state and in preset files.
 const juce::Identifier kParameterTreeType { "Parameters" };

@@ -99,6 +99,26 @@ juce::ValueTree toValueTree (const PlainXmlElement& element)
         tree.appendChild (toValueTree (child), nullptr);
     return tree;
 }
+// The first compare element; its values are those the restore would apply, the others count as absent.
+std::optional<CompareSetting> findCompareSetting (const PlainXmlElement& document)
+{
+    for (const auto& child : document.children)
+    {
+        if (child.tag != kCompareTag.toString())
+            continue;
+        CompareSetting compare;
+        compare.bShown = child.getAttribute (kCompareShownAttribute.toString()) == "B";
+        for (const auto& element : child.children)
+        {
+            const auto id = element.getAttribute (idAttribute.toString());
+            if (const auto value = readParameterValue (element.getAttribute (valueAttribute.toString()));
+                element.tag == "PARAM" && id.isNotEmpty() && value.has_value())
+                compare.values.emplace_back (id, *value);
+        }
+        return compare;
+    }
+    return {};
+}
 } // namespace
 
 std::optional<std::uint64_t> readSeed (const juce::String& text)
@@ -196,11 +216,22 @@ std::uint64_t deriveSeed (const PlainXmlElement& document)
 }
 
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
-                     juce::MemoryBlock& destination)
+                     juce::MemoryBlock& destination, const CompareSetting* compare)
 {
     const auto document = createStateDocument (parameters);
     document->setAttribute (kPresetPathAttribute, presetPath);
     document->setAttribute (kSeedAttribute, juce::String (std::to_string (seed)));
+    if (compare != nullptr)
+    {
+        auto* element = document->createNewChildElement (kCompareTag.toString());
+        element->setAttribute (kCompareShownAttribute, compare->bShown ? "B" : "A");
+        for (const auto& [id, value] : compare->values)
+        {
+            auto* parameter = element->createNewChildElement ("PARAM");
+            parameter->setAttribute (idAttribute, id);
+            parameter->setAttribute (valueAttribute, value);
+        }
+    }
     juce::AudioProcessor::copyXmlToBinary (*document, destination);
 }
 
@@ -221,6 +252,6 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
 
     const auto storedSeed = readSeed (document->getAttribute (kSeedAttribute.toString()));
     return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute),
-                       storedSeed.has_value() ? *storedSeed : deriveSeed (*document) };
+                       storedSeed.has_value() ? *storedSeed : deriveSeed (*document), findCompareSetting (*document) };
 }
 } // namespace vandrell

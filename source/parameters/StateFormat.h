@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vandrell
 {
@@ -16,6 +18,18 @@ const juce::Identifier kPresetPathAttribute { "presetPath" };
 // The instance's random seed, in decimal; host states only, never presets. A host state without
 // one (2.0 saved none) has the seed deriveSeed gives it.
 const juce::Identifier kSeedAttribute { "seed" };
+
+// The setting that A/B compare keeps aside, in the host state only: an element after the parameter
+// tree, holding PARAM elements as the tree does, and saying whether the parameters are setting A or
+// B. Readers that do not know it ignore it, so the parameters they load are the setting that played.
+const juce::Identifier kCompareTag { "Compare" };
+const juce::Identifier kCompareShownAttribute { "shown" };
+
+struct CompareSetting
+{
+    bool bShown = false; // the parameters are setting B, and the values setting A
+    std::vector<std::pair<juce::String, double>> values; // real values by parameter ID
+};
 
 // A new state document without attributes, holding an up-to-date copy of the parameter tree in which
 // every parameter has its value.
@@ -48,6 +62,7 @@ struct HostState
     juce::ValueTree parameterTree;
     juce::String presetPath;
     std::uint64_t seed;
+    std::optional<CompareSetting> compare; // none in every state saved without one
 };
 
 // The seed of a state document that holds none, so that a project saved before seeds were plays the
@@ -67,8 +82,9 @@ std::uint64_t deriveSeed (const PlainXmlElement& document);
 // for any other text.
 std::optional<std::uint64_t> readSeed (const juce::String& text);
 
+// A compare setting, when given, is written after the parameter tree.
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
-                     juce::MemoryBlock& destination);
+                     juce::MemoryBlock& destination, const CompareSetting* compare = nullptr);
 
 // Nothing unless the block holds a state document of this plug-in in the binary XML envelope.
 std::optional<HostState> readHostState (const void* data, int sizeInBytes);

@@ -9,7 +9,7 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
       seed (owner),
       editorInfo { this },
       editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState(),
-                &seed },
+                &seed, &owner.getEdits() },
               editorInfo)
 {
     // The editor has opened the row of 2.1 if the preferences say so.
@@ -24,6 +24,12 @@ VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (Vand
     vandrell::resizeWindow (editorInfo);
 }
 
+VandrellTemplateAudioProcessorEditor::~VandrellTemplateAudioProcessorEditor()
+{
+    // A drag the closing window cut short is a step of its own.
+    static_cast<VandrellTemplateAudioProcessor&> (processor).getEdits().endOpenGestures();
+}
+
 void VandrellTemplateAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (vandrell::Colours::background); }
 
 void VandrellTemplateAudioProcessorEditor::resized()
@@ -33,6 +39,9 @@ void VandrellTemplateAudioProcessorEditor::resized()
 
 bool VandrellTemplateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (editor.applyHistoryKey (key))
+        return true;
+
     if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
         return false;
 
@@ -48,7 +57,7 @@ std::uint64_t VandrellTemplateAudioProcessorEditor::ProcessorSeed::getSeed() con
 
 void VandrellTemplateAudioProcessorEditor::ProcessorSeed::setSeed (std::uint64_t newSeed)
 {
-    processor.setSeed (newSeed);
+    processor.getEdits().asOneStep ([&] { processor.setSeed (newSeed); });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 

@@ -14,6 +14,7 @@ class VandrellTemplateAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner);
+    ~VandrellTemplateAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -56,6 +56,8 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
     raw.reverse = parameters.getRawParameterValue (kParameter_Reverse);
     raw.tone = parameters.getRawParameterValue (kParameter_Tone);
     raw.hold = parameters.getRawParameterValue (kParameter_Hold);
+
+    edits = std::make_unique<ProcessorEdits> (*this);
 }
 
 VandrellTemplateAudioProcessor::~VandrellTemplateAudioProcessor() = default;
@@ -151,7 +153,9 @@ void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&
 
 void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData);
+    const auto compare = edits->getCompareSetting();
+    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData,
+                    compare.has_value() ? &*compare : nullptr);
 }
 
 void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -162,6 +166,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
 
     if (state->parameterTree.isValid())
         replaceParameterState (parameters, state->parameterTree);
+    edits->restoreCompareSetting (state->compare);
 
     if (isAbsolutePathOnThisPlatform (state->presetPath))
         presetManager.setPresetPath (state->presetPath);

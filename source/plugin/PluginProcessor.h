@@ -2,10 +2,12 @@
 
 #include "engine/Engine.h"
 #include "parameters/PreferenceManager.h"
+#include "plugin/ProcessorEdits.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
 
 // A seed from the system's entropy source, so that new instances differ from each other and from
@@ -47,6 +49,9 @@ public:
     // The engine, for the editor's display state and for inspection while no block runs.
     const vandrell::Engine& getEngine() const { return engine; }
 
+    // The undo history and A/B compare of the window; the history is not part of the saved state.
+    vandrell::ProcessorEdits& getEdits() { return *edits; }
+
     juce::AudioProcessorValueTreeState parameters;
     vandrell::PresetManager presetManager;
     vandrell::PreferenceManager preferenceManager;
@@ -56,6 +61,7 @@ private:
     vandrell::EngineParameters readParameters() const;
 
     vandrell::Engine engine;
+    std::unique_ptr<vandrell::ProcessorEdits> edits; // made once the parameters exist
 
     struct RawParameters
     {

@@ -387,6 +387,47 @@ juce::MemoryBlock stateBlobOf (const juce::XmlElement& document)
     juce::AudioProcessor::copyXmlToBinary (document, blob);
     return blob;
 }
+
+// A host state of the format that holds the given plug-in blob, made from one the host saved.
+using StateWriter =
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& savedHostState, const juce::MemoryBlock& blob)>;
+
+// Both settings of A/B compare, and which one plays, come back through the format's host state: an
+// instance restored from a state holding them saves them again as they were.
+void expectBothCompareSettingsTravelWithTheState (const InstanceFactory& create, const StateReader& pluginState,
+                                                  const StateWriter& withBlob)
+{
+    auto first = create(), restored = create();
+    ASSERT_TRUE (first != nullptr && restored != nullptr);
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    const auto document = juce::parseXML (pluginState (saved));
+    ASSERT_NE (document, nullptr);
+    ASSERT_EQ (document->getChildByName ("Compare"), nullptr) << "a new instance's B is its A";
+
+    // B plays at Swing 70 %; A, aside, at 30 %.
+    document->getChildByName ("Parameters")->getChildByAttribute ("id", "Swing")->setAttribute ("value", 70.0);
+    auto* compare = document->createNewChildElement ("Compare");
+    compare->setAttribute ("shown", "B");
+    for (auto* element : document->getChildByName ("Parameters")->getChildIterator())
+        compare->addChildElement (new juce::XmlElement (*element));
+    compare->getChildByAttribute ("id", "Swing")->setAttribute ("value", 30.0);
+
+    const auto hostState = withBlob (saved, stateBlobOf (*document));
+    restored->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    juce::MemoryBlock restoredState;
+    restored->getStateInformation (restoredState);
+    const auto again = juce::parseXML (pluginState (restoredState));
+    ASSERT_NE (again, nullptr);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginState (restoredState), "Swing"), 70.0);
+    auto* compareAgain = again->getChildByName ("Compare");
+    ASSERT_NE (compareAgain, nullptr);
+    EXPECT_EQ (compareAgain->getStringAttribute ("shown"), "B");
+    EXPECT_EQ (compareAgain->getNumChildElements(), 15);
+    EXPECT_DOUBLE_EQ (compareAgain->getChildByAttribute ("id", "Swing")->getDoubleAttribute ("value"), 30.0);
+    EXPECT_EQ (again->getStringAttribute ("seed"), document->getStringAttribute ("seed"));
+}
 } // namespace
 
 //==============================================================================
@@ -650,6 +691,14 @@ TEST_F (PluginHostVst3, TheSeedTravelsWithTheHostState)
                                       { return stateDocumentText (componentState (state)); });
 }
 
+TEST_F (PluginHostVst3, BothCompareSettingsTravelWithTheHostState)
+{
+    expectBothCompareSettingsTravelWithTheState (
+        [this] { return create(); },
+        [] (const juce::MemoryBlock& state) { return stateDocumentText (componentState (state)); },
+        [] (const juce::MemoryBlock&, const juce::MemoryBlock& blob) { return hostStateWithComponent (blob); });
+}
+
 TEST_F (PluginHostVst3, InstancesRestoredFromOneStatePlayTheSongAlike)
 {
     expectRestoredInstancesPlayAlike (
@@ -880,6 +929,23 @@ TEST_F (PluginHostLv2, StateRestoresIntoASecondInstance)
 TEST_F (PluginHostLv2, TheSeedTravelsWithTheHostState)
 {
     expectTheSeedTravelsWithTheState ([this] { return create(); }, pluginStateInLv2State);
+}
+
+TEST_F (PluginHostLv2, BothCompareSettingsTravelWithTheHostState)
+{
+    // The saved Turtle document with its StateString holding the new blob.
+    const auto withBlob = [] (const juce::MemoryBlock& saved, const juce::MemoryBlock& blob)
+    {
+        const auto turtle = saved.toString();
+        const auto start = turtle.indexOf ("StateString>");
+        const auto open = turtle.indexOf (start, "\"") + 1;
+        const auto close = turtle.indexOf (open, "\"");
+        const auto changed = turtle.replaceSection (open, close - open, blob.toBase64Encoding());
+        // With the zero byte the saved state ends with, if it does.
+        const auto zero = saved.getSize() > 0 && saved[saved.getSize() - 1] == 0 ? 1u : 0u;
+        return juce::MemoryBlock (changed.toRawUTF8(), changed.getNumBytesAsUTF8() + zero);
+    };
+    expectBothCompareSettingsTravelWithTheState ([this] { return create(); }, pluginStateInLv2State, withBlob);
 }
 
 TEST_F (PluginHostLv2, InstancesRestoredFromOneStatePlayTheSongAlike)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 using namespace vandrell;
 
@@ -49,7 +50,7 @@ protected:
         {
             using Role = juce::AccessibilityRole;
             const auto role = handler.getRole();
-            if (role == Role::slider || role == Role::toggleButton || role == Role::button
+            if (role == Role::slider || role == Role::toggleButton || role == Role::button || role == Role::radioButton
                 || role == Role::editableText)
             {
                 EXPECT_EQ (found.count (handler.getTitle()), 0u) << handler.getTitle();
@@ -83,12 +84,17 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
     const std::map<juce::String, Expected> expected {
         { "Zoom out", { Role::button, nullptr } },
         { "Zoom in", { Role::button, nullptr } },
-        { "Controls of 2.1", { Role::button, "On" } },
+        { "Repeat shaping", { Role::button, "On" } },
         { "Preset", { Role::button, nullptr } },
         { "Previous preset", { Role::button, nullptr } },
         { "Next preset", { Role::button, nullptr } },
         { "Load a preset", { Role::button, nullptr } },
         { "Save the preset", { Role::button, nullptr } },
+        { "Undo", { Role::button, nullptr } },
+        { "Redo", { Role::button, nullptr } },
+        { "Setting A", { Role::radioButton, "On" } },
+        { "Setting B", { Role::radioButton, "Off" } },
+        { "Copy A to B", { Role::button, nullptr } },
         { "Rate N", { Role::slider, "1" } },
         { "Rate D", { Role::slider, "16" } },
         { "Swing", { Role::slider, "50.0 %" } },
@@ -114,6 +120,8 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
     {
         SCOPED_TRACE (title);
         ASSERT_EQ (expected.count (title), 1u);
+        // A listener hears what a control holds, never a release number.
+        EXPECT_FALSE (std::regex_search (title.toStdString(), std::regex ("[0-9][.][0-9]")));
         const auto& e = expected.at (title);
         EXPECT_EQ (handler->getRole(), e.role);
         EXPECT_TRUE (handler->getCurrentState().isFocusable());
@@ -194,12 +202,12 @@ TEST_F (EditorAccessibilityTest, ValuesSetThroughTheInterfaceReachTheParametersA
     }
 
     // Buttons press: the section toggle closes the row, and its controls leave with it.
-    EXPECT_TRUE (found.at ("Controls of 2.1")->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_TRUE (found.at ("Repeat shaping")->getActions().invoke (juce::AccessibilityActionType::press));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! innerEditorOf (*window).isRowOpen(); }));
     EXPECT_EQ (window->getHeight(), 336);
     found = controls();
     EXPECT_EQ (found.count ("Decay"), 0u);
-    EXPECT_EQ (found.at ("Controls of 2.1")->getValueInterface()->getCurrentValueAsString(), "Off");
+    EXPECT_EQ (found.at ("Repeat shaping")->getValueInterface()->getCurrentValueAsString(), "Off");
 }
 
 TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)
@@ -214,7 +222,7 @@ TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)
         ASSERT_NE (client, nullptr) << component->getTitle();
         EXPECT_TRUE (client->getTooltip().isNotEmpty()) << component->getTitle();
     }
-    EXPECT_EQ (focusable, 25);
+    EXPECT_EQ (focusable, 30);
 
     // The mouse finds the Rate control itself, which carries a tooltip of its own.
     auto& rate = findDescendant<juce::Component> (*window, [] (juce::Component& c) { return c.getTitle() == "Rate"; });

@@ -152,7 +152,7 @@ TEST_F (EditorKeyboardTest, SpaceAndReturnPressTheWindowsButtons)
 {
     VandrellTemplateAudioProcessorEditor window (processor);
     auto& zoomIn = buttonTitled<Vandrell_ShapeButton> (window, "Zoom in");
-    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Controls of 2.1");
+    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Repeat shaping");
 
     EXPECT_TRUE (zoomIn.keyPressed (space));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.getWidth() == 739; }));
@@ -171,37 +171,20 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
     window.setVisible (true);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Controls of 2.1");
+    auto& toggle = buttonTitled<Vandrell_ShapeButton> (window, "Repeat shaping");
     toggle.grabKeyboardFocus();
     toggle.keyPressed (space);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return innerEditorOf (window).isRowOpen(); }));
 
     // What assistive technology calls each focused control, in the order Tab reaches them.
-    const juce::StringArray expected { "Zoom out",
-                                       "Controls of 2.1",
-                                       "Preset",
-                                       "Previous preset",
-                                       "Next preset",
-                                       "Load a preset",
-                                       "Save the preset",
-                                       "Rate N",
-                                       "Rate D",
-                                       "Swing",
-                                       "Probability",
-                                       "Divisions",
-                                       "Sync",
-                                       "Stereo",
-                                       "Scatter",
-                                       "Through",
-                                       "Dry/Wet Mix",
-                                       "Decay",
-                                       "Pitch",
-                                       "Reverse",
-                                       "Tone",
-                                       "Hold",
-                                       "Seed",
-                                       "Roll a new seed",
-                                       "Zoom in" };
+    const juce::StringArray expected { "Zoom out",        "Repeat shaping", "Undo",          "Redo",
+                                       "Preset",          "Setting A",      "Setting B",     "Copy A to B",
+                                       "Previous preset", "Next preset",    "Load a preset", "Save the preset",
+                                       "Rate N",          "Rate D",         "Swing",         "Probability",
+                                       "Divisions",       "Sync",           "Stereo",        "Scatter",
+                                       "Through",         "Dry/Wet Mix",    "Decay",         "Pitch",
+                                       "Reverse",         "Tone",           "Hold",          "Seed",
+                                       "Roll a new seed", "Zoom in" };
     const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
     const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
     const auto focusedTitle = []

@@ -53,7 +53,7 @@ protected:
 
     static juce::Button& toggleOf (juce::Component& window)
     {
-        return buttonTitled<Vandrell_ShapeButton> (window, "Controls of 2.1");
+        return buttonTitled<Vandrell_ShapeButton> (window, "Repeat shaping");
     }
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.parameters.getParameter (id); }

@@ -127,7 +127,7 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
     const auto blue = Colours::blue, red = Colours::red, grey = Colours::grey, white = Colours::white;
     const ChildSpec expected[] = {
         // The preset strip: name, previous, next, load, save.
-        { Kind::textButton, { 150, 15, 316, 20 }, "Default", white },
+        { Kind::textButton, { 200, 15, 216, 20 }, "Default", white },
         { Kind::shapeButton, { 505, 16, 20, 20 }, {}, white },
         { Kind::shapeButton, { 530, 16, 20, 20 }, {}, white },
         { Kind::shapeButton, { 555, 16, 20, 20 }, {}, white },
@@ -135,7 +135,7 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
         // Zoom out and zoom in.
         { Kind::shapeButton, { 0, 0, 20, 20 }, {}, grey },
         { Kind::shapeButton, { 596, 316, 20, 20 }, {}, grey },
-        { Kind::label, { 15, 15, 150, 20 }, "Quobble " QUOBBLE_VERSION, grey },
+        { Kind::label, { 15, 15, 129, 20 }, "Quobble " QUOBBLE_VERSION, grey },
         { Kind::canvas, { 28, 60, 561, 140 }, {}, red },
         { Kind::ratioKnob, { 28, 216, 66, 66 }, {}, blue },
         { Kind::label, { 28, 277, 66, 20 }, "Rate", blue },
@@ -161,6 +161,12 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
         { Kind::knob, { 520, 216, 66, 66 }, {}, red },
         { Kind::label, { 520, 277, 66, 20 }, "Mix", red },
         { Kind::valueLabel, { 520, 291, 66, 20 }, "100.0 %", red },
+        // Undo and redo, dark with nothing to do; copy, and A/B compare with A playing.
+        { Kind::shapeButton, { 144, 15, 20, 20 }, {}, Colours::dark },
+        { Kind::shapeButton, { 166, 15, 20, 20 }, {}, Colours::dark },
+        { Kind::shapeButton, { 462, 15, 20, 20 }, {}, grey },
+        { Kind::textButton, { 422, 15, 18, 20 }, "A", white },
+        { Kind::textButton, { 440, 15, 18, 20 }, "B", grey },
     };
 
     ASSERT_EQ (editor.getNumChildComponents(), (int) std::size (expected));
@@ -198,20 +204,26 @@ TEST_F (EditorTest, OpensAt616By336WithEveryChildInPlace)
             case Kind::dotSwitch: EXPECT_EQ (child->findColour (dotSwitchColourId), e.colour); break;
             case Kind::textButton:
                 EXPECT_EQ (dynamic_cast<Vandrell_TextButton&> (*child).getCaption(), e.text);
-                EXPECT_EQ (child->findColour (buttonColourId), white);
+                EXPECT_EQ (child->findColour (buttonColourId), e.colour);
                 EXPECT_EQ (child->findColour (buttonDownColourId), grey);
                 break;
             case Kind::shapeButton:
             {
-                // Zoom buttons are grey and turn white when pressed; the preset strip the other way round.
-                const auto isZoom = e.colour == grey;
+                // Zoom buttons are grey and turn white when pressed, as the history's do; the preset strip
+                // the other way round.
+                const auto isZoom = e.colour != white;
                 EXPECT_EQ (child->findColour (buttonColourId), e.colour);
                 EXPECT_EQ (child->findColour (buttonDownColourId), isZoom ? white : grey);
                 using Shape = Vandrell_ShapeButton::Shape;
-                const std::map<int, Shape> shapeAtX {
-                    { 0, Shape::cornerTopLeft },  { 596, Shape::cornerBottomRight }, { 505, Shape::chevronLeft },
-                    { 530, Shape::chevronRight }, { 555, Shape::roundedRectangle },  { 582, Shape::plus }
-                };
+                const std::map<int, Shape> shapeAtX { { 0, Shape::cornerTopLeft },
+                                                      { 596, Shape::cornerBottomRight },
+                                                      { 505, Shape::chevronLeft },
+                                                      { 530, Shape::chevronRight },
+                                                      { 555, Shape::roundedRectangle },
+                                                      { 582, Shape::plus },
+                                                      { 144, Shape::undo },
+                                                      { 166, Shape::redo },
+                                                      { 462, Shape::arrowRight } };
                 EXPECT_EQ (dynamic_cast<Vandrell_ShapeButton&> (*child).getShape(), shapeAtX.at (e.bounds.getX()));
                 break;
             }

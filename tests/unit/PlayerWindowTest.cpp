@@ -1,7 +1,10 @@
 #include "app/PlayerWindow.h"
+#include "editor/Theme.h"
 #include "offline/AudioFiles.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
+#include "support/Pixels.h"
 #include "support/PositionRecorder.h"
 #include "support/TemporaryHome.h"
 
@@ -72,10 +75,10 @@ TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
     else
         EXPECT_EQ (bar.statusLabel.getText(), "No audio output is available; export still works.");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.sourceLabel.getText() == "Built-in pattern"; }));
-    EXPECT_EQ (bar.tempoSlider.getValue(), 97.0);
+    EXPECT_EQ (bar.tempoField.getTempo(), 97.0);
     EXPECT_FALSE (bar.loopButton.getToggleState());
     bar.loopButton.triggerClick();
-    bar.tempoSlider.setValue (120.0, juce::sendNotificationSync);
+    bar.tempoField.setTempo (120.0, juce::sendNotificationSync);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return settings.getLooping(); }));
     EXPECT_EQ (settings.getTempo(), 120.0);
 
@@ -172,4 +175,93 @@ TEST (PlayerWindow, QuittingDuringAnExportStopsItsThreadBeforeTheExporterGoes)
     EXPECT_FALSE (threadRanOn.load());
     EXPECT_FALSE (target.exists());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+namespace
+{
+// What assistive technology calls the focused control.
+juce::String focusedTitle()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return "(none)";
+    if (auto* handler = focused->getAccessibilityHandler())
+        return handler->getTitle();
+    return "(no handler)";
+}
+} // namespace
+
+// Tab walks the bar's controls before the plug-in's, with the window's ring; every one has a name
+// for screen readers. Space plays and stops wherever no text field (or control of its own) uses it.
+TEST (PlayerWindow, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
+
+    const TemporaryHome home;
+    AppSettings settings;
+    VandrellTemplateAudioProcessor processor;
+    PlayerWindow window (processor, settings);
+    auto& player = window.getPlayer();
+    auto& bar = player.getTransportBar();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (false); }));
+
+    const juce::KeyPress tab (juce::KeyPress::tabKey), space (juce::KeyPress::spaceKey, {}, ' ');
+    const juce::StringArray barControls { "Play", "Tempo", "Loop", "Open...", "Export...", "Live input", "Audio..." };
+    juce::StringArray walked;
+    for (int i = 0; i < barControls.size(); ++i)
+    {
+        peer->handleKeyPress (tab);
+        walked.add (focusedTitle());
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+        EXPECT_TRUE (bar.isParentOf (focused)) << walked.joinIntoString (", ");
+        EXPECT_TRUE (focused->getAccessibilityHandler()->getHelp().isNotEmpty()) << focusedTitle();
+    }
+    EXPECT_EQ (walked.joinIntoString (", "), barControls.joinIntoString (", "));
+    // On into the plug-in's window.
+    for (int i = 0; i < 3 && focusedTitle() != "Zoom out"; ++i)
+        peer->handleKeyPress (tab);
+    EXPECT_EQ (focusedTitle(), "Zoom out");
+
+    // The ring a Tab shows, as in the window below.
+    bar.playButton.grabKeyboardFocus();
+    EXPECT_TRUE (bar.playButton.isShowingFocusRing());
+    const auto ring = snapshotOf (bar.playButton);
+    EXPECT_TRUE (closeColours (ring.getPixelAt (ring.getWidth() / 2, 1), Colours::white, 60))
+        << ring.getPixelAt (ring.getWidth() / 2, 1).toDisplayString (true);
+
+    // Space on the focused button presses it: play.
+    EXPECT_TRUE (peer->handleKeyPress (space));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.playButton.getButtonText() == "Stop"; }));
+    // Where nothing uses it (the window itself, the plug-in's window), Space stops and plays.
+    player.grabKeyboardFocus();
+    EXPECT_TRUE (peer->handleKeyPress (space));
+    EXPECT_EQ (bar.playButton.getButtonText(), "Play");
+    player.getEditor().grabKeyboardFocus();
+    EXPECT_TRUE (peer->handleKeyPress (space));
+    EXPECT_EQ (bar.playButton.getButtonText(), "Stop");
+
+    // A click on the tempo starts typing it; there Space is text.
+    const auto centre = bar.tempoField.getLocalBounds().getCentre().toFloat();
+    SyntheticMouse mouse (bar.tempoField);
+    mouse.press (centre.x, centre.y);
+    mouse.release();
+    auto* typing = bar.tempoField.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return typing->hasKeyboardFocus (false); }));
+    peer->handleKeyPress (space);
+    pumpMessagesFor (50);
+    EXPECT_EQ (bar.playButton.getButtonText(), "Stop");
+
+    // Undo reaches the plug-in's history from the bar too.
+    processor.getEdits().asOneStep ([&] { processor.setSeed (processor.getSeed() + 1); });
+    const auto changedSeed = processor.getSeed();
+    bar.loopButton.grabKeyboardFocus();
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor.getSeed(), changedSeed - 1);
+    window.removeFromDesktop();
 }

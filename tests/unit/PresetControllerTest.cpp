@@ -62,7 +62,7 @@ protected:
         throw std::runtime_error ("no button at " + std::to_string (x) + ", " + std::to_string (y));
     }
 
-    Vandrell_TextButton& nameButton() { return buttonAt<Vandrell_TextButton> (150, 15); }
+    Vandrell_TextButton& nameButton() { return buttonAt<Vandrell_TextButton> (200, 15); }
     Vandrell_ShapeButton& previousButton() { return buttonAt<Vandrell_ShapeButton> (505, 16); }
     Vandrell_ShapeButton& nextButton() { return buttonAt<Vandrell_ShapeButton> (530, 16); }
     Vandrell_ShapeButton& loadButton() { return buttonAt<Vandrell_ShapeButton> (555, 16); }
@@ -118,7 +118,7 @@ TEST_F (PresetControllerTest, BuildsTheStripOnTheParentAndShowsDefault)
     // No preset folder exists at all: the name is still the default preset's.
     EXPECT_FALSE (juce::File (defaultPresetPath()).exists());
     EXPECT_EQ (editor.getNumChildComponents(), 5);
-    EXPECT_EQ (nameButton().getBounds(), juce::Rectangle<int> (150, 15, 316, 20));
+    EXPECT_EQ (nameButton().getBounds(), juce::Rectangle<int> (200, 15, 216, 20));
     EXPECT_EQ (caption(), "Default");
 
     using Shape = Vandrell_ShapeButton::Shape;

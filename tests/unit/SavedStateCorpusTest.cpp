@@ -8,6 +8,19 @@
 
 namespace
 {
+// A/B compare's setting aside, and which setting plays, as text; empty when B is A.
+juce::String compareOf (VandrellTemplateAudioProcessor& processor)
+{
+    juce::String text;
+    if (const auto compare = processor.getEdits().getCompareSetting())
+    {
+        text << (compare->bShown ? "B plays;" : "A plays;");
+        for (const auto& [id, value] : compare->values)
+            text << " " << id << "=" << value;
+    }
+    return text;
+}
+
 juce::Array<juce::File> corpus (const juce::String& name)
 {
     auto files = juce::File (QUOBBLE_FUZZ_CORPUS).getChildFile (name).findChildFiles (juce::File::findFiles, false);
@@ -37,6 +50,7 @@ TEST (SavedStateCorpus, EveryHostStateComesBackAfterSavingItAgain)
         copy.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_EQ (readParameterValues (copy.parameters), readParameterValues (processor.parameters));
         EXPECT_EQ (copy.presetManager.getPresetPath(), processor.presetManager.getPresetPath());
+        EXPECT_EQ (compareOf (copy), compareOf (processor));
     }
 }
 
