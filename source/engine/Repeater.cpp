@@ -5,10 +5,10 @@
 
 namespace vandrell
 {
-void Repeater::SliceFades::fit (std::int32_t sliceLength, std::int32_t fadeLength)
+void Repeater::SliceFades::fit (std::int32_t sliceLength, std::int32_t wanted)
 {
     length = sliceLength;
-    in = sliceLength >= 2 * fadeLength ? fadeLength : std::max ((sliceLength + 1) / 2, std::int32_t { 1 });
+    in = sliceLength >= 2 * wanted ? wanted : std::max ((sliceLength + 1) / 2, std::int32_t { 1 });
     step = 1.0f / (float) in;
     outBegin = std::max (in, sliceLength - in + 1);
 }

@@ -81,9 +81,9 @@ private:
         std::int32_t outBegin = 0; // the first frame fading out
         float step = 1.0f;
 
-        // `fadeLength` at each end, or half the slice each where both would not fit (the same, for
+        // `wanted` at each end, or half the slice each where both would not fit (the same, for
         // a slice one short of two fades).
-        void fit (std::int32_t sliceLength, std::int32_t fadeLength);
+        void fit (std::int32_t sliceLength, std::int32_t wanted);
     };
 
     // One play of the slice.
