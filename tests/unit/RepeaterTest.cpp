@@ -515,6 +515,8 @@ TEST (Repeater, TheFirstCaptureAfterPreparationTouchesNoNewPage)
 
 TEST (Repeater, MemoryIsTakenOnlyWhereACaptureWrites)
 {
+    // The reads' kernel table is the process's, made by the first voice prepared: not counted.
+    vandrell::SincReader::shared();
     const auto before = residentBytes();
     std::array<Repeater, 4> voices;
     for (auto& voice : voices)
