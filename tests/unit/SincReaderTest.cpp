@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using vandrell::PowerSpectrum;
@@ -64,6 +65,27 @@ TEST (SincReader, KeepsATonesLevelWithinHalfADecibelAndAddsNothingAbove70Decibel
         const auto out = readSine (read.cycles, read.speed, 40.37);
         const PowerSpectrum spectrum (out.data(), frames, 1.0);
         const auto tone = read.cycles * read.speed;
+        EXPECT_NEAR (decibels (spectrum.total() / unitSineEnergy (tone)), 0.0, 0.5);
+        EXPECT_LT (spectrum.decibelsOutside (tone, 8.0 / frames), -70.0);
+    }
+}
+
+// The same at any speed from two octaves down to two up, any tone the read keeps and any start
+// between samples: seeded random cases; a failure prints its case, to be kept in the table above.
+TEST (SincReader, AnySpeedAndToneItKeepsReadsCleanly)
+{
+    std::mt19937 draws (20261217);
+    std::uniform_real_distribution<double> octaves (-2.0, 2.0), share (0.005, 0.39), start (30.0, 31.0);
+    for (int c = 0; c < 40; ++c)
+    {
+        const auto speed = std::exp2 (octaves (draws));
+        const auto cycles = share (draws) / std::max (speed, 1.0);
+        const auto from = start (draws);
+        SCOPED_TRACE (testing::Message() << "case " << c << ": speed " << speed << ", " << cycles
+                                         << " cycles per sample, from " << from);
+        const auto out = readSine (cycles, speed, from);
+        const PowerSpectrum spectrum (out.data(), frames, 1.0);
+        const auto tone = cycles * speed;
         EXPECT_NEAR (decibels (spectrum.total() / unitSineEnergy (tone)), 0.0, 0.5);
         EXPECT_LT (spectrum.decibelsOutside (tone, 8.0 / frames), -70.0);
     }
