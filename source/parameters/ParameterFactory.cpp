@@ -118,36 +118,50 @@ std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, 
     return std::make_unique<SwitchParameter> (juce::ParameterID { parameterID, versionHint }, name, defaultValue);
 }
 
+const std::array<ParameterSpec, kParameterCount>& pluginParameterSpecs()
+{
+    using Kind = ParameterKind;
+    using Unit = ParameterUnit;
+    static const std::array<ParameterSpec, kParameterCount> specs { {
+        { 0, kParameter_RateN, "Rate N", Kind::integer, 1.0f, 8.0f, 1.0f, Unit::text },
+        { 0, kParameter_RateD, "Rate D", Kind::integer, 1.0f, 32.0f, 16.0f, Unit::text },
+        { 0, kParameter_Swing, "Swing", Kind::continuous, 25.0f, 75.0f, 50.0f, Unit::percent },
+        { 0, kParameter_Probability, "Probability", Kind::continuous, 0.0f, 100.0f, 100.0f, Unit::percent },
+        { 0, kParameter_Through, "Through", Kind::toggle, 0.0f, 1.0f, 0.0f, Unit::text },
+        { 0, kParameter_Divisions, "Divisions", Kind::integer, 2.0f, 32.0f, 8.0f, Unit::text },
+        { 0, kParameter_Sync, "Sync", Kind::toggle, 0.0f, 1.0f, 0.0f, Unit::text },
+        { 0, kParameter_Stereo, "Stereo", Kind::toggle, 0.0f, 1.0f, 0.0f, Unit::text },
+        { 0, kParameter_Scatter, "Scatter", Kind::continuous, 0.0f, 100.0f, 0.0f, Unit::percent },
+        { 0, kParameter_DryWetMix, "Dry/Wet Mix", Kind::continuous, 0.0f, 100.0f, 100.0f, Unit::percent },
+        { 1, kParameter_Decay, "Decay", Kind::continuous, 0.0f, 100.0f, 0.0f, Unit::percent },
+        { 1, kParameter_Pitch, "Pitch", Kind::continuous, -12.0f, 12.0f, 0.0f, Unit::semitone },
+        { 1, kParameter_Reverse, "Reverse", Kind::continuous, 0.0f, 100.0f, 0.0f, Unit::percent },
+        { 1, kParameter_Tone, "Tone", Kind::continuous, -100.0f, 100.0f, 0.0f, Unit::tone },
+        { 1, kParameter_Hold, "Hold", Kind::toggle, 0.0f, 1.0f, 0.0f, Unit::text },
+    } };
+    return specs;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterSpec& spec)
+{
+    switch (spec.kind)
+    {
+        case ParameterKind::integer:
+            return createIntegerParameter (spec.versionHint, spec.id, spec.name,
+                                           { (int) spec.minimum, (int) spec.maximum }, (int) spec.defaultValue,
+                                           spec.unit);
+        case ParameterKind::toggle:
+            return createBoolParameter (spec.versionHint, spec.id, spec.name, spec.defaultValue != 0.0f);
+        case ParameterKind::continuous: break;
+    }
+    return createContinuousParameter (spec.versionHint, spec.id, spec.name, { spec.minimum, spec.maximum },
+                                      spec.defaultValue, spec.unit, ParameterMapping::linear);
+}
+
 void addPluginParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    std::array<std::unique_ptr<juce::RangedAudioParameter>, 15> created {
-        createIntegerParameter (0, kParameter_RateN, "Rate N", { 1, 8 }, 1, ParameterUnit::text),
-        createIntegerParameter (0, kParameter_RateD, "Rate D", { 1, 32 }, 16, ParameterUnit::text),
-        createContinuousParameter (0, kParameter_Swing, "Swing", { 25.0f, 75.0f }, 50.0f, ParameterUnit::percent,
-                                   ParameterMapping::linear),
-        createContinuousParameter (0, kParameter_Probability, "Probability", { 0.0f, 100.0f }, 100.0f,
-                                   ParameterUnit::percent, ParameterMapping::linear),
-        createBoolParameter (0, kParameter_Through, "Through", false),
-        createIntegerParameter (0, kParameter_Divisions, "Divisions", { 2, 32 }, 8, ParameterUnit::text),
-        createBoolParameter (0, kParameter_Sync, "Sync", false),
-        createBoolParameter (0, kParameter_Stereo, "Stereo", false),
-        createContinuousParameter (0, kParameter_Scatter, "Scatter", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
-                                   ParameterMapping::linear),
-        createContinuousParameter (0, kParameter_DryWetMix, "Dry/Wet Mix", { 0.0f, 100.0f }, 100.0f,
-                                   ParameterUnit::percent, ParameterMapping::linear),
-        createContinuousParameter (1, kParameter_Decay, "Decay", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
-                                   ParameterMapping::linear),
-        createContinuousParameter (1, kParameter_Pitch, "Pitch", { -12.0f, 12.0f }, 0.0f, ParameterUnit::semitone,
-                                   ParameterMapping::linear),
-        createContinuousParameter (1, kParameter_Reverse, "Reverse", { 0.0f, 100.0f }, 0.0f, ParameterUnit::percent,
-                                   ParameterMapping::linear),
-        createContinuousParameter (1, kParameter_Tone, "Tone", { -100.0f, 100.0f }, 0.0f, ParameterUnit::tone,
-                                   ParameterMapping::linear),
-        createBoolParameter (1, kParameter_Hold, "Hold", false),
-    };
-
-    for (auto& parameter : created)
-        parameters.createAndAddParameter (std::move (parameter));
+    for (const auto& spec : pluginParameterSpecs())
+        parameters.createAndAddParameter (createParameter (spec));
 
     parameters.state = juce::ValueTree (kParameterTreeType);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/PlainValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 
 #include <memory>
 
@@ -57,6 +61,29 @@ std::unique_ptr<juce::AudioParameterInt> createIntegerParameter (int versionHint
 
 std::unique_ptr<juce::AudioParameterBool> createBoolParameter (int versionHint, const juce::String& parameterID,
                                                                const juce::String& name, bool defaultValue);
+
+enum class ParameterKind
+{
+    continuous,
+    integer, // whole numbers
+    toggle // 0 or 1
+};
+
+// One row of the parameter table: everything a format needs to declare the parameter.
+struct ParameterSpec
+{
+    int versionHint; // 0 for the ten of 2.0, 1 for the five of 2.1
+    juce::String id;
+    juce::String name;
+    ParameterKind kind;
+    float minimum, maximum, defaultValue;
+    ParameterUnit unit;
+};
+
+// The fifteen in host order.
+const std::array<ParameterSpec, kParameterCount>& pluginParameterSpecs();
+
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterSpec& spec);
 
 // The fifteen parameters of the plug-in, added to the value tree state in host order: the ten of
 // 2.0 (version hint 0), then the five of 2.1 (version hint 1), whose defaults leave the sound as it

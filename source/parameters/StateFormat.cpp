@@ -1,6 +1,7 @@
 #include "parameters/StateFormat.h"
 
 #include "identity/ProductIdentity.h"
+#include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
 
 #include <algorithm>
@@ -183,6 +184,33 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
             child.removeProperty (valueAttribute, nullptr);
     }
     parameters.replaceState (parameterTree);
+}
+
+PlainValues plainValuesRestoredFrom (const juce::ValueTree& parameterTree)
+{
+    PlainValues values {};
+    const auto& specs = pluginParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        // The steps of the value tree state's restore into a fresh instance, one parameter at a time.
+        const auto parameter = createParameter (specs[i]);
+        const auto& range = parameter->getNormalisableRange();
+        const auto defaultValue = range.convertFrom0to1 (parameter->getDefaultValue());
+        auto held = defaultValue;
+        for (const auto& child : parameterTree)
+        {
+            if (child.getProperty (idAttribute).toString() != specs[i].id)
+                continue;
+            const auto number = readParameterValue (child.getProperty (valueAttribute).toString());
+            const auto wanted = number.has_value() ? (float) *number : defaultValue;
+            if (wanted == held)
+                continue;
+            parameter->setValue (range.convertTo0to1 (wanted));
+            held = range.convertFrom0to1 (parameter->getValue());
+        }
+        values[i] = held;
+    }
+    return values;
 }
 
 std::uint64_t deriveSeed (const PlainXmlElement& document)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PlainValues.h"
 #include "parameters/PlainXmlReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,10 @@ struct HostState
     std::uint64_t seed;
     std::optional<CompareSetting> compare; // none in every state saved without one
 };
+
+// The plain values that a fresh instance plays after restoring this parameter tree (from
+// findParameterTree), exactly as its value tree state holds them.
+PlainValues plainValuesRestoredFrom (const juce::ValueTree& parameterTree);
 
 // The seed of a state document that holds none, so that a project saved before seeds were plays the
 // same stutters on every load and every machine. It is the 64-bit FNV-1a hash (offset basis

@@ -41,21 +41,8 @@ VandrellTemplateAudioProcessor::VandrellTemplateAudioProcessor()
 {
     addPluginParameters (parameters);
 
-    raw.rateNumerator = parameters.getRawParameterValue (kParameter_RateN);
-    raw.rateDenominator = parameters.getRawParameterValue (kParameter_RateD);
-    raw.swing = parameters.getRawParameterValue (kParameter_Swing);
-    raw.probability = parameters.getRawParameterValue (kParameter_Probability);
-    raw.through = parameters.getRawParameterValue (kParameter_Through);
-    raw.divisions = parameters.getRawParameterValue (kParameter_Divisions);
-    raw.sync = parameters.getRawParameterValue (kParameter_Sync);
-    raw.stereo = parameters.getRawParameterValue (kParameter_Stereo);
-    raw.scatter = parameters.getRawParameterValue (kParameter_Scatter);
-    raw.mix = parameters.getRawParameterValue (kParameter_DryWetMix);
-    raw.decay = parameters.getRawParameterValue (kParameter_Decay);
-    raw.pitch = parameters.getRawParameterValue (kParameter_Pitch);
-    raw.reverse = parameters.getRawParameterValue (kParameter_Reverse);
-    raw.tone = parameters.getRawParameterValue (kParameter_Tone);
-    raw.hold = parameters.getRawParameterValue (kParameter_Hold);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = parameters.getRawParameterValue (kParametersInHostOrder[i]);
 
     edits = std::make_unique<ProcessorEdits> (*this);
 }
@@ -102,23 +89,10 @@ std::optional<HostPosition> VandrellTemplateAudioProcessor::readHostPosition()
 
 EngineParameters VandrellTemplateAudioProcessor::readParameters() const
 {
-    EngineParameters values;
-    values.rateNumerator = (int) raw.rateNumerator->load();
-    values.rateDenominator = (int) raw.rateDenominator->load();
-    values.swing = raw.swing->load() * 0.01f;
-    values.probability = raw.probability->load() * 0.01f;
-    values.through = raw.through->load() != 0.0f;
-    values.divisions = (int) raw.divisions->load();
-    values.sync = raw.sync->load() != 0.0f;
-    values.stereo = raw.stereo->load() != 0.0f;
-    values.scatter = raw.scatter->load() * 0.01f;
-    values.mix = raw.mix->load() * 0.01f;
-    values.decay = raw.decay->load() * 0.01f;
-    values.pitch = raw.pitch->load();
-    values.reverse = raw.reverse->load() * 0.01f;
-    values.tone = raw.tone->load() * 0.01f;
-    values.hold = raw.hold->load() != 0.0f;
-    return values;
+    PlainValues values;
+    for (size_t i = 0; i < raw.size(); ++i)
+        values[i] = raw[i]->load();
+    return engineParametersFrom (values);
 }
 
 void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "engine/PlainValues.h"
 #include "parameters/PreferenceManager.h"
 #include "plugin/ProcessorEdits.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -63,24 +65,8 @@ private:
     vandrell::Engine engine;
     std::unique_ptr<vandrell::ProcessorEdits> edits; // made once the parameters exist
 
-    struct RawParameters
-    {
-        std::atomic<float>* rateNumerator = nullptr;
-        std::atomic<float>* rateDenominator = nullptr;
-        std::atomic<float>* swing = nullptr;
-        std::atomic<float>* probability = nullptr;
-        std::atomic<float>* through = nullptr;
-        std::atomic<float>* divisions = nullptr;
-        std::atomic<float>* sync = nullptr;
-        std::atomic<float>* stereo = nullptr;
-        std::atomic<float>* scatter = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* decay = nullptr;
-        std::atomic<float>* pitch = nullptr;
-        std::atomic<float>* reverse = nullptr;
-        std::atomic<float>* tone = nullptr;
-        std::atomic<float>* hold = nullptr;
-    } raw;
+    // The raw values of the fifteen, in host order.
+    std::array<std::atomic<float>*, vandrell::kParameterCount> raw {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrellTemplateAudioProcessor)
 };

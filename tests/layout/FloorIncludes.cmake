@@ -1,7 +1,7 @@
 # Fails when a file of source/ includes a folder of source/ above its own (SOURCE_DIR): each floor
 # names only itself and the floors below it. A folder of source/ missing from the list fails too.
 cmake_minimum_required(VERSION 3.22)
-set(floors identity engine parameters presets editor plugin offline app standalone)
+set(floors identity engine parameters presets editor plugin lv2 offline app standalone)
 # What each floor may include besides itself; the engine is plain C++ (cmake/CheckEngineIncludes.cmake).
 set(below_identity "")
 set(below_engine "")
@@ -9,6 +9,7 @@ set(below_parameters identity engine)
 set(below_presets parameters ${below_parameters})
 set(below_editor presets ${below_presets})
 set(below_plugin editor ${below_editor})
+set(below_lv2 plugin ${below_plugin})
 set(below_offline plugin ${below_plugin})
 set(below_app offline ${below_offline})
 set(below_standalone app ${below_app})

@@ -1,0 +1,43 @@
+#include "lv2/Lv2Instance.h"
+
+#include <string_view>
+
+// The plug-in's entry point for LV2 hosts.
+namespace
+{
+using vandrell::lv2::Lv2Instance;
+
+Lv2Instance& instanceOf (LV2_Handle handle) { return *static_cast<Lv2Instance*> (handle); }
+
+LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                            const LV2_Feature* const*)
+{
+    return instanceOf (handle).save (store, state);
+}
+
+LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                               uint32_t, const LV2_Feature* const*)
+{
+    return instanceOf (handle).restore (retrieve, state);
+}
+
+const LV2_State_Interface stateInterface { saveState, restoreState };
+
+const LV2_Descriptor descriptor {
+    vandrell::lv2::kPluginUri,
+    [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle
+    { return Lv2Instance::create (sampleRate, features); },
+    [] (LV2_Handle handle, uint32_t port, void* data) { instanceOf (handle).connect (port, data); },
+    [] (LV2_Handle handle) { instanceOf (handle).activate(); },
+    [] (LV2_Handle handle, uint32_t frames) { instanceOf (handle).run (frames); },
+    [] (LV2_Handle) {},
+    [] (LV2_Handle handle) { delete static_cast<Lv2Instance*> (handle); },
+    [] (const char* uri) -> const void*
+    { return std::string_view (uri) == LV2_STATE__interface ? &stateInterface : nullptr; },
+};
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/PlainValues.h"
+
+#include <cstdint>
+
+// The LV2 plug-in's ports and URIs: what its bundle's description declares and what its binary
+// takes. Plain C++, shared by the binary and the tool that writes the description.
+namespace vandrell::lv2
+{
+// QUOBBLE_LV2_URI comes from the build. The 2.1 interface declared each parameter as a property,
+// this URI, a colon and the parameter's ID; the state of that interface is one string under
+// kLegacyStateKey.
+inline constexpr const char* kPluginUri = QUOBBLE_LV2_URI;
+inline constexpr const char* kUiUri = QUOBBLE_LV2_URI ":UI";
+inline constexpr const char* kLegacyStateKey = QUOBBLE_LV2_URI ":StateString";
+
+// What the state keeps besides the ports, each an atom:String.
+inline constexpr const char* kSeedKey = QUOBBLE_LV2_URI "#seed"; // decimal digits
+inline constexpr const char* kPresetPathKey = QUOBBLE_LV2_URI "#presetPath";
+inline constexpr const char* kCompareKey = QUOBBLE_LV2_URI "#compare"; // writeCompareDocument's text
+
+enum Port : std::uint32_t
+{
+    audioIn1,
+    audioIn2, // optional: unconnected, the input is mono
+    audioOut1,
+    audioOut2, // optional: unconnected, the output is mono (and so is the input)
+    control, // optional atom sequence: time:Position and patch:Set of the 2.1 properties
+    firstParameter, // the fifteen control inputs in host order, each named by its parameter's ID
+    portCount = firstParameter + kParameterCount
+};
+
+struct AudioPortName
+{
+    const char* symbol;
+    const char* name;
+};
+
+// The 2.1 interface's symbols, so that hosts keep their connections.
+inline constexpr AudioPortName kAudioPorts[] { { "audio_in_1", "Audio In 1" },
+                                               { "audio_in_2", "Audio In 2" },
+                                               { "audio_out_1", "Audio Out 1" },
+                                               { "audio_out_2", "Audio Out 2" } };
+inline constexpr const char* kControlSymbol = "in";
+} // namespace vandrell::lv2
