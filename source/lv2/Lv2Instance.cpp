@@ -47,9 +47,10 @@ int maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map& ma
 }
 } // namespace
 
-Lv2Instance::Urids::Urids (const LV2_URID_Map& map)
+Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
 {
-    const auto urid = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    // Without a map (lv2apply offers none) every URID is 0, which no event or state key carries.
+    const auto urid = [map] (const char* uri) { return map != nullptr ? map->map (map->handle, uri) : LV2_URID {}; };
     atomBlank = urid (LV2_ATOM__Blank);
     atomObject = urid (LV2_ATOM__Object);
     atomFloat = urid (LV2_ATOM__Float);
@@ -81,12 +82,13 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map& map)
 Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features)
 {
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
-    if (map == nullptr || ! std::isfinite (sampleRate) || sampleRate < 1.0)
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0)
         return nullptr;
-    return new (std::nothrow) Lv2Instance (sampleRate, *map, maximumBlockFrom (features, *map));
+    const auto maximumBlock = map != nullptr ? maximumBlockFrom (features, *map) : kDefaultMaximumBlock;
+    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock);
 }
 
-Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map& map, int maximumBlockSize)
+Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize)
     : urids (map), engine (freshSeed())
 {
     const auto& specs = pluginParameterSpecs();
@@ -168,7 +170,7 @@ std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4]
 
 bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position)
 {
-    if ((type != urids.atomObject && type != urids.atomBlank) || size < sizeof (LV2_Atom_Object_Body))
+    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank) || size < sizeof (LV2_Atom_Object_Body))
         return false;
     const auto* object = static_cast<const LV2_Atom_Object_Body*> (body);
     const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };

@@ -28,7 +28,7 @@ namespace vandrell::lv2
 class Lv2Instance
 {
 public:
-    // Nothing when the host lacks urid:map.
+    // Without urid:map the control port's events and the state are ignored.
     static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
 
     void connect (std::uint32_t port, void* data);
@@ -51,11 +51,11 @@ public:
     std::optional<PlainValues> takeValuesThePortsDoNotShow();
 
 private:
-    Lv2Instance (double sampleRate, const LV2_URID_Map& map, int maximumBlockSize);
+    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize);
 
     struct Urids
     {
-        explicit Urids (const LV2_URID_Map& map);
+        explicit Urids (const LV2_URID_Map* map);
         LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomString, atomUrid;
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
