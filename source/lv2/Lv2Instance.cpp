@@ -89,7 +89,8 @@ Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* f
 }
 
 Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize)
-    : urids (map), engine (freshSeed())
+    : urids (map),
+      engine (freshSeed())
 {
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -196,8 +197,8 @@ bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t
     const LV2_Atom *speed = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatUnit = nullptr,
                    *beatsPerBar = nullptr, *bpm = nullptr;
     lv2_atom_object_body_get (size, object, urids.timeSpeed, &speed, urids.timeBar, &bar, urids.timeBarBeat, &barBeat,
-                              urids.timeBeat, &beat, urids.timeBeatUnit, &beatUnit, urids.timeBeatsPerBar,
-                              &beatsPerBar, urids.timeBeatsPerMinute, &bpm, 0);
+                              urids.timeBeat, &beat, urids.timeBeatUnit, &beatUnit, urids.timeBeatsPerBar, &beatsPerBar,
+                              urids.timeBeatsPerMinute, &bpm, 0);
 
     position = lastPosition;
     // Beats are counted in the meter's unit; the engine counts quarter notes.
@@ -220,6 +221,7 @@ bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t
     position.hasMusicalPosition = beats.has_value() && std::isfinite (*beats * quartersPerBeat);
     position.quarterNotes = position.hasMusicalPosition ? *beats * quartersPerBeat : 0.0;
     lastPosition = position;
+    positionReported = true;
     return true;
 }
 
@@ -259,7 +261,11 @@ void Lv2Instance::run (std::uint32_t frames)
     }
 
     std::uint32_t done = 0;
-    std::optional<HostPosition> position;
+    // Hosts report the transport when it changes. A playing song counts on by itself; a stopped
+    // one keeps the tempo last reported, which the engine would otherwise take as a host's silence.
+    const auto unreported = [this]
+    { return positionReported && ! lastPosition.playing ? std::optional<HostPosition> (lastPosition) : std::nullopt; };
+    auto position = unreported();
     if (const auto* sequence = static_cast<const LV2_Atom_Sequence*> (controlPort); sequence != nullptr)
     {
         LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
@@ -269,7 +275,7 @@ void Lv2Instance::run (std::uint32_t frames)
             if (at > done)
             {
                 processFrames (done, at, position);
-                position.reset();
+                position = unreported();
                 done = at;
             }
             HostPosition reported;

@@ -93,6 +93,7 @@ private:
     std::array<bool, kParameterCount> portSeen {}; // portsSeen holds a value
     bool takePortsAsSeen = false; // the next run takes the ports' values without playing them
     HostPosition lastPosition; // for reports that leave something out
+    bool positionReported = false;
 
     mutable std::mutex offstageLock; // never taken on the audio thread
     std::string presetPath, compareDocument;
