@@ -63,7 +63,8 @@ float inputSample (int channel, std::uint32_t frame)
     // Plucked notes that change every 3001 frames, so that every repeat differs from its neighbours.
     const auto note = frame / 3001;
     const auto phase = (double) (frame % 3001);
-    return (float) (0.4 * std::exp (-phase / 900.0) * std::sin (phase * (0.03 + 0.011 * (double) (note % 7)) + channel));
+    return (float) (0.4 * std::exp (-phase / 900.0)
+                    * std::sin (phase * (0.03 + 0.011 * (double) (note % 7)) + channel));
 }
 
 std::vector<float> inputChannel (int channel, std::uint32_t length)
@@ -102,8 +103,9 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
         if (end <= done)
             return;
         float* channels[2] { left.data() + done, right.data() + done };
-        engine.process ({ channels, take.stereoIn && take.stereoOut ? 2 : 1, take.stereoOut ? 2 : 1, (int) (end - done) },
-                        engineParametersFrom (values), position);
+        engine.process (
+            { channels, take.stereoIn && take.stereoOut ? 2 : 1, take.stereoOut ? 2 : 1, (int) (end - done) },
+            engineParametersFrom (values), position);
         position = lastReported.has_value() && ! lastReported->playing ? lastReported : std::nullopt;
         done = end;
     };
@@ -268,8 +270,10 @@ TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize
             expectSame (expected, renderWithPlugin (take, nextBlock), take.stereoOut,
                         "case " + std::to_string (caseSeed) + ", " + name + " (" + take.describe() + ")");
         }
-        expectSame (expected, renderWithPlugin (take, [] { return 512u; }, true), take.stereoOut,
-                    "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
+        expectSame (expected,
+                    renderWithPlugin (
+                        take, [] { return 512u; }, true),
+                    take.stereoOut, "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
     }
 }
 
@@ -283,9 +287,9 @@ TEST (Lv2Instance, PortValuesAreKeptWithinTheirRangeAndSteps)
     const Case cases[] {
         { &kParameter_Probability, 150.0f, 100.0f }, { &kParameter_Probability, -3.0f, 0.0f },
         { &kParameter_Swing, NAN, 50.0f },           { &kParameter_Swing, INFINITY, 50.0f },
-        { &kParameter_Divisions, 7.6f, 8.0f },      { &kParameter_Divisions, 1.0f, 2.0f },
-        { &kParameter_RateD, 3.4f, 3.0f },          { &kParameter_Through, 0.4f, 0.0f },
-        { &kParameter_Through, 0.6f, 1.0f },        { &kParameter_Pitch, -40.0f, -12.0f },
+        { &kParameter_Divisions, 7.6f, 8.0f },       { &kParameter_Divisions, 1.0f, 2.0f },
+        { &kParameter_RateD, 3.4f, 3.0f },           { &kParameter_Through, 0.4f, 0.0f },
+        { &kParameter_Through, 0.6f, 1.0f },         { &kParameter_Pitch, -40.0f, -12.0f },
     };
     for (const auto& c : cases)
     {

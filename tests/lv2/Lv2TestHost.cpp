@@ -11,9 +11,12 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
-Lv2TestHost::Lv2TestHost() : Lv2TestHost (Options {}) {}
+Lv2TestHost::Lv2TestHost()
+    : Lv2TestHost (Options {})
+{}
 
-Lv2TestHost::Lv2TestHost (Options hostOptions) : options (hostOptions)
+Lv2TestHost::Lv2TestHost (Options hostOptions)
+    : options (hostOptions)
 {
     library = dlopen (QUOBBLE_OWN_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -23,7 +26,8 @@ Lv2TestHost::Lv2TestHost (Options hostOptions) : options (hostOptions)
         throw std::runtime_error ("the plug-in has no lv2_descriptor");
 
     uridMap.handle = this;
-    uridMap.map = [] (LV2_URID_Map_Handle host, const char* uri) { return static_cast<Lv2TestHost*> (host)->map (uri); };
+    uridMap.map = [] (LV2_URID_Map_Handle host, const char* uri)
+    { return static_cast<Lv2TestHost*> (host)->map (uri); };
     const LV2_Feature mapFeature { LV2_URID__map, &uridMap };
     const LV2_Feature* withMap[] { &mapFeature, nullptr };
     const LV2_Feature* without[] { nullptr };
