@@ -4,7 +4,7 @@
 # its saved state holds, or, where that holds none, one derived from the state), and its export
 # must be the recorded one, bit for bit.
 # usage: ardour-fixture-test.sh FIXTURE VST3|LV2 BUNDLE PLUGIN WORK_FOLDER
-#   FIXTURE: a folder of fixtures/ (session20); PLUGIN: the VST3 name or the LV2 URI
+#   FIXTURE: a folder of fixtures/ (session20, session21); PLUGIN: the VST3 name or the LV2 URI
 #
 # A fixture folder holds one session per format (vst3/, lv2/: the session file and the LV2
 # state), what they were made with (fixture.lua: the release, the values, the automation lanes and
@@ -26,15 +26,22 @@
 # added the seed; its changelog's newest entry is 2.0.0), with an input of its own: Rate 1/8,
 # Probability 75 %, Through and Stereo on, Divisions 6, Scatter 37.5 %, Mix 87.5 %, a Swing lane of
 # four points; its states hold no seed.
+# fixtures/session21 was made with the released 2.1.0 (92ef6c6, "README: the cold CI time of
+# 2.1.0"; its changelog's newest entry is 2.1.0), a Release build of its VST3 and of its LV2 (JUCE's
+# LV2 wrapper), from session20's input: Rate 3/16, Probability 87.5 %, Stereo on, Divisions 4,
+# Scatter 25 %, Mix 75 %, Decay 37.5 %, Pitch -3 st, Reverse 62.5 %, Tone HP 25 % (Hold off), the
+# Swing lane of session20 and a Tone lane of four points, and the seed 12345678901234567890 in the
+# plug-in's state.
 #
 # The recorded exports are those the plug-in built here makes, not the releases' own. 2.0.0 drew its
 # decisions from the process-wide rand, so its exports differed from run to run and no later build
 # can make them again. session20's were recorded with the engine whose grid counts on from the
 # host's placing of it (so a Swing change takes effect at the next pair, as in every block size)
-# and whose transport start clears the glides of Scatter and Mix. They may be recorded again only
-# for a change of the sound made on purpose, with its reason here, by one command in a configured
-# build tree:
-#   cmake --build BUILD_DIR --target quobble_record_session20
+# and whose transport start clears the glides of Scatter and Mix. session21's were recorded with
+# 2.2.0's engine, whose pitched repeats are read band-limited and so differ from 2.1.0's. They may
+# be recorded again only for a change of the sound made on purpose, with its reason here, by one
+# command in a configured build tree:
+#   cmake --build BUILD_DIR --target quobble_record_session20   (or quobble_record_session21)
 # which runs
 #   ardour-fixture-test.sh --record FIXTURE VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
 # with that tree's bundles: it opens each session as this test does (the VST3 twice, which must
