@@ -22,7 +22,7 @@ expect() { # status, CI value, test script and its arguments
 }
 
 for script in "daw/ardour-test.sh VST3 $empty/bundle plugin $empty/work" \
-        "daw/ardour-fixture-test.sh VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb"; do
+        "daw/ardour-fixture-test.sh session20 VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb"; do
     # shellcheck disable=SC2086 # the script and its arguments
     set -- $script
     script="$tests/$1"
