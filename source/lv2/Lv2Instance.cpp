@@ -58,6 +58,7 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
     atomInt = urid (LV2_ATOM__Int);
     atomLong = urid (LV2_ATOM__Long);
     atomString = urid (LV2_ATOM__String);
+    atomSequence = urid (LV2_ATOM__Sequence);
     atomUrid = urid (LV2_ATOM__URID);
     timePosition = urid (LV2_TIME__Position);
     timeSpeed = urid (LV2_TIME__speed);
@@ -111,6 +112,10 @@ void Lv2Instance::connect (std::uint32_t port, void* data)
         case audioOut1: outputs[0] = static_cast<float*> (data); return;
         case audioOut2: outputs[1] = static_cast<float*> (data); return;
         case control: controlPort = data; return;
+        case notification: notificationPort = static_cast<LV2_Atom_Sequence*> (data); return;
+        case latency: latencyPort = static_cast<float*> (data); return;
+        case freeWheeling: return;
+        case enabled: enabledPort = static_cast<const float*> (data); return;
         default: break;
     }
     if (port >= firstParameter && port < portCount)
@@ -235,9 +240,25 @@ void Lv2Instance::processFrames (std::uint32_t start, std::uint32_t end, const s
     engine.process (audio, engineParametersFrom (playing), position);
 }
 
+void Lv2Instance::writeOutputPorts()
+{
+    if (latencyPort != nullptr)
+        *latencyPort = 0.0f;
+    // An empty sequence, where the host gave room for one.
+    if (notificationPort != nullptr && urids.atomSequence != 0
+        && notificationPort->atom.size >= sizeof (LV2_Atom_Sequence_Body))
+    {
+        notificationPort->atom.type = urids.atomSequence;
+        notificationPort->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        notificationPort->body.unit = 0;
+        notificationPort->body.pad = 0;
+    }
+}
+
 void Lv2Instance::run (std::uint32_t frames)
 {
     readPorts();
+    writeOutputPorts();
     if (frames == 0 || inputs[0] == nullptr || outputs[0] == nullptr)
         return;
 
@@ -256,10 +277,10 @@ void Lv2Instance::run (std::uint32_t frames)
     else
     {
         copy (inputs[0], outputs[0]);
-        if (stereoIn)
-            copy (inputs[1], outputs[1]);
+        copy (stereoIn ? inputs[1] : outputs[0], outputs[1]);
     }
 
+    const bool bypassed = enabledPort != nullptr && ! (*enabledPort >= 0.5f);
     std::uint32_t done = 0;
     // Hosts report the transport when it changes. A playing song counts on by itself; a stopped
     // one keeps the tempo last reported, which the engine would otherwise take as a host's silence.
@@ -272,7 +293,7 @@ void Lv2Instance::run (std::uint32_t frames)
         {
             const auto at = (std::uint32_t) std::clamp<int64_t> (event->time.frames, done, frames);
             // Everything before the event plays with what held before it.
-            if (at > done)
+            if (at > done && ! bypassed)
             {
                 processFrames (done, at, position);
                 position = unreported();
@@ -283,7 +304,9 @@ void Lv2Instance::run (std::uint32_t frames)
                 position = reported;
         }
     }
-    processFrames (done, frames, position);
+    // Bypassed, the input passes as it is; the transport and the properties are still followed.
+    if (! bypassed)
+        processFrames (done, frames, position);
 }
 
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)

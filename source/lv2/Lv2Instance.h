@@ -4,6 +4,7 @@
 #include "engine/PlainValues.h"
 #include "lv2/Lv2Ports.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -56,7 +57,7 @@ private:
     struct Urids
     {
         explicit Urids (const LV2_URID_Map* map);
-        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomString, atomUrid;
+        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomString, atomSequence, atomUrid;
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
@@ -67,6 +68,7 @@ private:
     void readPorts();
     // Applies an event: a position returns true and fills `position`.
     bool readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position);
+    void writeOutputPorts();
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
 
     // A port's value as the parameter takes it: within its range, whole where the parameter is, its
@@ -87,6 +89,9 @@ private:
     const float* inputs[2] {};
     float* outputs[2] {};
     const void* controlPort = nullptr;
+    LV2_Atom_Sequence* notificationPort = nullptr;
+    float* latencyPort = nullptr;
+    const float* enabledPort = nullptr;
 
     PlainValues playing {}; // what the engine plays
     PlainValues portsSeen {}; // each port's value at the last run

@@ -520,3 +520,28 @@ TEST (Lv2Instance, RunsWithoutAllocatingLockingOrMapping)
         ASSERT_EQ (counter.mappings(), 0u);
     }
 }
+
+TEST (Lv2Instance, BypassedItPassesTheInputAndReportsNoLatencyAndNoMessages)
+{
+    Lv2TestHost host;
+    for (int i = 0; i < kParameterCount; ++i)
+        host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+    const auto length = 9000u;
+    auto left = inputChannel (0, length);
+    auto right = inputChannel (1, length);
+    host.addPosition (0, 120.0, 0.0, true);
+    host.run (left.data(), right.data(), 3000);
+    EXPECT_EQ (host.latency(), 0.0f);
+    EXPECT_EQ (host.uriOf (host.notification().type), LV2_ATOM__Sequence);
+    EXPECT_EQ (host.notification().size, sizeof (LV2_Atom_Sequence_Body));
+
+    host.setEnabled (false);
+    auto bypassedLeft = inputChannel (0, length);
+    auto bypassedRight = inputChannel (1, length);
+    host.run (bypassedLeft.data() + 3000, bypassedRight.data() + 3000, 3000);
+    for (auto i = 3000u; i < 6000u; ++i)
+    {
+        ASSERT_EQ (bypassedLeft[i], inputSample (0, i)) << i;
+        ASSERT_EQ (bypassedRight[i], inputSample (1, i)) << i;
+    }
+}

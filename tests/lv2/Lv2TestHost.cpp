@@ -41,6 +41,10 @@ Lv2TestHost::Lv2TestHost (Options hostOptions)
     for (int i = 0; i < vandrell::kParameterCount; ++i)
         descriptor->connect_port (instance, vandrell::lv2::firstParameter + (uint32_t) i, &controls[(size_t) i]);
     descriptor->connect_port (instance, vandrell::lv2::control, eventBuffer.data());
+    notificationBuffer.resize (4096);
+    descriptor->connect_port (instance, vandrell::lv2::notification, notificationBuffer.data());
+    descriptor->connect_port (instance, vandrell::lv2::latency, &latencyOut);
+    descriptor->connect_port (instance, vandrell::lv2::enabled, &enabled);
     clearEvents();
     descriptor->activate (instance);
 }
@@ -114,6 +118,10 @@ void Lv2TestHost::addPropertySet (std::uint32_t frame, const std::string& parame
 void Lv2TestHost::run (float* left, float* right, std::uint32_t frames)
 {
     lv2_atom_forge_pop (&forge, &sequenceFrame);
+    // The room the host gives the output sequence, as LV2 hosts say it before each run.
+    auto& room = *reinterpret_cast<LV2_Atom*> (notificationBuffer.data());
+    room.type = 0;
+    room.size = (uint32_t) (notificationBuffer.size() - sizeof (LV2_Atom));
     using namespace vandrell::lv2;
     if (options.inPlace)
     {

@@ -38,6 +38,10 @@ public:
     LV2_Handle handle() const { return instance; }
 
     void setParameter (int index, float value) { controls[(size_t) index] = value; }
+    void setEnabled (bool on) { enabled = on ? 1.0f : 0.0f; }
+    float latency() const { return latencyOut; }
+    // The notification port after the last run: its type and size.
+    const LV2_Atom& notification() const { return *reinterpret_cast<const LV2_Atom*> (notificationBuffer.data()); }
     float parameter (int index) const { return controls[(size_t) index]; }
 
     // Events for the next run, at frames counted from its start.
@@ -63,6 +67,8 @@ private:
     std::vector<std::string> uris;
     LV2_URID_Map uridMap {};
     std::vector<float> controls;
+    float enabled = 1.0f, latencyOut = -1.0f;
+    std::vector<std::uint8_t> notificationBuffer;
     std::vector<std::uint8_t> eventBuffer;
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame sequenceFrame {};
