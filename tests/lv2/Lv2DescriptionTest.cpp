@@ -10,6 +10,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
@@ -207,12 +208,15 @@ TEST_F (Lv2Description, ThePluginIsAVerifiedDelayOfThisVersionByVandrellWithoutA
     EXPECT_EQ (objects (release.get(), doap + "revision"), (std::set<std::string> { QUOBBLE_VERSION }));
 }
 
-TEST_F (Lv2Description, ThePluginNeedsOnlyUridMapAndOffersItsState)
+// The instance runs without any feature (as lv2apply hosts it), and takes urid:map and the
+// maximum block length where a host offers them.
+TEST_F (Lv2Description, ThePluginRequiresNoFeatureAndOffersItsState)
 {
-    EXPECT_EQ (texts (Nodes (lilv_plugin_get_required_features (plugin)).get()),
-               (std::set<std::string> { LV2_URID__map }));
+    EXPECT_TRUE (texts (Nodes (lilv_plugin_get_required_features (plugin)).get()).empty());
     EXPECT_EQ (texts (Nodes (lilv_plugin_get_optional_features (plugin)).get()),
-               (std::set<std::string> { LV2_CORE__hardRTCapable }));
+               (std::set<std::string> { LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options }));
+    EXPECT_EQ (objects (lv2::kPluginUri, LV2_OPTIONS__supportedOption),
+               (std::set<std::string> { LV2_BUF_SIZE__maxBlockLength }));
     EXPECT_EQ (texts (Nodes (lilv_plugin_get_extension_data (plugin)).get()),
                (std::set<std::string> { LV2_STATE__interface }));
     const Node binary { lilv_node_duplicate (lilv_plugin_get_library_uri (plugin)) };

@@ -14,6 +14,7 @@
 #include "presets/PresetFormat.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -258,6 +259,7 @@ std::string pluginDescription (int minorVersion, int microVersion)
 {
     const auto& specs = vandrell::pluginParameterSpecs();
     auto text = prefixes ({ { "atom", LV2_ATOM_PREFIX },
+                            { "bufs", LV2_BUF_SIZE_PREFIX },
                             { "doap", "http://usefulinc.com/ns/doap#" },
                             { "foaf", "http://xmlns.com/foaf/0.1/" },
                             { "lv2", LV2_CORE_PREFIX },
@@ -300,8 +302,10 @@ std::string pluginDescription (int minorVersion, int microVersion)
     text += "    lv2:microVersion " + std::to_string (microVersion) + " ;\n";
     text += "    doap:release [\n        a doap:Version ;\n        doap:revision " + literal (vandrell::kProductVersion)
             + "\n    ] ;\n";
-    text += "    lv2:optionalFeature lv2:hardRTCapable ;\n";
-    text += "    lv2:requiredFeature urid:map ;\n";
+    // Nothing is required: without urid:map (lv2apply offers none) it plays without the control
+    // port's events and the state, and without options its blocks are at most a default length.
+    text += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
+    text += "    opts:supportedOption bufs:maxBlockLength ;\n";
     text += "    lv2:extensionData state:interface ;\n";
     text += "    ui:ui " + iri (lv2::kUiUri) + " ;\n";
     text += "    pg:mainInput " + iri (pluginUri + ":stereo_in") + " ;\n";
