@@ -16,3 +16,18 @@ set_target_properties(quobble_lv2 PROPERTIES
 if(NOT QUOBBLE_SANITIZE)
     target_link_options(quobble_lv2 PRIVATE -Wl,--no-undefined)
 endif()
+
+# The bundle's description, written by tools/lv2/Lv2Description.cpp whenever the tool or a factory
+# preset changes; the module is not complete without it.
+file(GLOB lv2_factory_presets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/presets/Factory/*.qp)
+set(QUOBBLE_LV2_DESCRIPTION
+    ${QUOBBLE_LV2_BUNDLE}/manifest.ttl
+    ${QUOBBLE_LV2_BUNDLE}/VandrellQuobble2.ttl
+    ${QUOBBLE_LV2_BUNDLE}/presets.ttl)
+add_custom_command(OUTPUT ${QUOBBLE_LV2_DESCRIPTION}
+    COMMAND quobble_lv2_description ${QUOBBLE_LV2_BUNDLE} ${PROJECT_SOURCE_DIR}/resources/presets/Factory
+    DEPENDS quobble_lv2_description ${lv2_factory_presets}
+    COMMENT "Describing the LV2 bundle"
+    VERBATIM)
+add_custom_target(quobble_lv2_ttl DEPENDS ${QUOBBLE_LV2_DESCRIPTION})
+add_dependencies(quobble_lv2 quobble_lv2_ttl)
