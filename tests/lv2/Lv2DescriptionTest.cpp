@@ -235,6 +235,43 @@ TEST_F (Lv2Description, ThePortsAreThoseOfThePortLayout)
     }
 }
 
+// Sessions of the 2.1 interface name these by index: they keep their places and meanings.
+TEST_F (Lv2Description, ThePortsOfThe21InterfaceKeepTheirPlacesAndAreOptional)
+{
+    const struct
+    {
+        lv2::Port index;
+        const char* symbol;
+        const char* kind;
+        bool input;
+        const char* designation;
+    } cases[] = {
+        { lv2::notification, lv2::kNotificationSymbol, LV2_ATOM__AtomPort, false, nullptr },
+        { lv2::latency, lv2::kLatencySymbol, LV2_CORE__ControlPort, false, LV2_CORE__latency },
+        { lv2::freeWheeling, lv2::kFreeWheelingSymbol, LV2_CORE__ControlPort, true, LV2_CORE__freeWheeling },
+        { lv2::enabled, lv2::kEnabledSymbol, LV2_CORE__ControlPort, true, LV2_CORE__enabled },
+    };
+    const std::uint32_t placesIn21[] { 5, 6, 7, 8 };
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.symbol);
+        EXPECT_EQ ((std::uint32_t) c.index, placesIn21[i]);
+        const auto* p = port (c.index);
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, p)), c.symbol);
+        EXPECT_TRUE (lilv_port_is_a (plugin, p, uri (c.kind).get()));
+        EXPECT_TRUE (lilv_port_is_a (plugin, p, uri (c.input ? LV2_CORE__InputPort : LV2_CORE__OutputPort).get()));
+        EXPECT_TRUE (lilv_port_has_property (plugin, p, uri (LV2_CORE__connectionOptional).get()));
+        if (c.designation != nullptr)
+        {
+            const auto* designation = lilv_port_get (plugin, p, uri (LV2_CORE__designation).get());
+            ASSERT_NE (designation, nullptr);
+            EXPECT_STREQ (lilv_node_as_uri (designation), c.designation);
+            lilv_node_free (const_cast<LilvNode*> (designation));
+        }
+    }
+}
+
 TEST_F (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOptional)
 {
     const struct

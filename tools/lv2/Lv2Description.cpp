@@ -216,6 +216,33 @@ std::string controlPort()
     return text;
 }
 
+// The four ports that keep their 2.1 places, each optional and off the host's controls.
+std::string portsOf21()
+{
+    const auto head = [] (const char* kinds, lv2::Port index, const char* symbol, const char* name)
+    {
+        return std::string ("    [\n        a ") + kinds + " ;\n        lv2:index " + std::to_string (index)
+               + " ;\n        lv2:symbol " + literal (symbol) + " ;\n        lv2:name " + literal (name) + " ;\n";
+    };
+    std::string text = head ("lv2:OutputPort , atom:AtomPort", lv2::notification, lv2::kNotificationSymbol, "Out");
+    text += "        atom:bufferType atom:Sequence ;\n        lv2:portProperty lv2:connectionOptional\n    ] ,\n";
+    text += head ("lv2:OutputPort , lv2:ControlPort", lv2::latency, lv2::kLatencySymbol, "Latency");
+    text += "        lv2:designation lv2:latency ;\n        units:unit units:frame ;\n";
+    text += "        lv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI\n"
+            "    ] ,\n";
+    const auto toggle =
+        [&head] (lv2::Port index, const char* symbol, const char* name, const char* designation, int defaultValue)
+    {
+        return head ("lv2:InputPort , lv2:ControlPort", index, symbol, name) + "        lv2:designation " + designation
+               + " ;\n        lv2:default " + std::to_string (defaultValue)
+               + " ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+                 "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n    ]";
+    };
+    text += toggle (lv2::freeWheeling, lv2::kFreeWheelingSymbol, "Free Wheeling", "lv2:freeWheeling", 0) + " ,\n";
+    text += toggle (lv2::enabled, lv2::kEnabledSymbol, "Enabled", "lv2:enabled", 1);
+    return text;
+}
+
 std::string parameterPort (size_t parameter, const ParameterSpec& spec)
 {
     std::string text = "    [\n        a lv2:InputPort , lv2:ControlPort ;\n";
@@ -318,7 +345,8 @@ std::string pluginDescription (int minorVersion, int microVersion)
     text += audioPort (lv2::audioIn2, true, true) + " ,\n";
     text += audioPort (lv2::audioOut1, false, false) + " ,\n";
     text += audioPort (lv2::audioOut2, false, true) + " ,\n";
-    text += controlPort();
+    text += controlPort() + " ,\n";
+    text += portsOf21();
     for (size_t i = 0; i < specs.size(); ++i)
         text += " ,\n" + parameterPort (i, specs[i]);
     text += " .\n\n";
