@@ -443,7 +443,7 @@ TEST_F (Lv2Description, EachParameterIsStillAWritablePropertyOfThe21Interface)
         const auto property = std::string (lv2::kPluginUri) + ":" + spec.id.toStdString();
         properties.insert (property);
         EXPECT_EQ (objects (property, rdfType), (std::set<std::string> { LV2_CORE_PREFIX "Parameter" }));
-        EXPECT_EQ (objects (property, rdfsLabel), (std::set<std::string> { spec.name.toStdString() }));
+        EXPECT_EQ (objects (property, rdfsLabel), (std::set<std::string> { spec.name.toStdString() + " (2.1)" }));
         EXPECT_EQ (objects (property, rdfsRange), (std::set<std::string> { LV2_ATOM__Float }));
         EXPECT_EQ (numberOf (property, LV2_CORE__default), spec.defaultValue);
         EXPECT_EQ (numberOf (property, LV2_CORE__minimum), spec.minimum);

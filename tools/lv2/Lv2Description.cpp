@@ -216,6 +216,8 @@ std::string controlPort()
     return text;
 }
 
+std::string propertyLabel (const ParameterSpec& spec) { return spec.name.toStdString() + " (2.1)"; }
+
 // The four ports that keep their 2.1 places, each optional and off the host's controls.
 std::string portsOf21()
 {
@@ -308,7 +310,11 @@ std::string pluginDescription (int minorVersion, int microVersion)
     text += "# The parameters as properties, as the 2.1 interface declared them.\n";
     for (const auto& spec : specs)
     {
-        text += iri (propertyUri (spec)) + "\n    a lv2:Parameter ;\n    rdfs:label " + literal (spec.name)
+        // Named apart from the port, as hosts that know properties list both.
+        text += iri (propertyUri (spec)) + "\n    a lv2:Parameter ;\n    rdfs:label " + literal (propertyLabel (spec))
+                + " ;\n    rdfs:comment "
+                + literal ("Plays automation saved with Quobble 2.1 and earlier; use the port "
+                           + spec.name.toStdString() + " for new automation.")
                 + " ;\n    rdfs:range atom:Float ;\n    lv2:default " + number (spec.defaultValue)
                 + " ;\n    lv2:minimum " + number (spec.minimum) + " ;\n    lv2:maximum " + number (spec.maximum)
                 + " .\n\n";
