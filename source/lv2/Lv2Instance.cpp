@@ -155,22 +155,32 @@ void Lv2Instance::readPorts()
 
 namespace
 {
+// The body read byte by byte: an atom in a sequence is aligned to 8 bytes, but hosts' buffers need
+// not be.
+template <typename Number>
+std::optional<double> bodyOf (const LV2_Atom* atom)
+{
+    if (atom->size < sizeof (Number))
+        return std::nullopt;
+    Number value {};
+    std::memcpy (&value, LV2_ATOM_BODY_CONST (atom), sizeof (Number));
+    return (double) value;
+}
+
 std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4])
 {
     if (atom == nullptr)
         return std::nullopt;
-    double value = 0.0;
-    if (atom->type == types[0] && atom->size >= sizeof (float))
-        value = ((const LV2_Atom_Float*) atom)->body;
-    else if (atom->type == types[1] && atom->size >= sizeof (double))
-        value = ((const LV2_Atom_Double*) atom)->body;
-    else if (atom->type == types[2] && atom->size >= sizeof (int32_t))
-        value = ((const LV2_Atom_Int*) atom)->body;
-    else if (atom->type == types[3] && atom->size >= sizeof (int64_t))
-        value = (double) ((const LV2_Atom_Long*) atom)->body;
-    else
-        return std::nullopt;
-    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+    std::optional<double> value;
+    if (atom->type == types[0])
+        value = bodyOf<float> (atom);
+    else if (atom->type == types[1])
+        value = bodyOf<double> (atom);
+    else if (atom->type == types[2])
+        value = bodyOf<int32_t> (atom);
+    else if (atom->type == types[3])
+        value = bodyOf<int64_t> (atom);
+    return value.has_value() && std::isfinite (*value) ? value : std::nullopt;
 }
 } // namespace
 

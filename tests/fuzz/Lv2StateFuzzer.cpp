@@ -16,7 +16,8 @@ namespace
 struct Host
 {
     std::vector<std::string> uris;
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
+    LV2_URID_Map map { this,
+                       [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
                        {
                            auto& all = static_cast<Host*> (handle)->uris;
                            for (size_t i = 0; i < all.size(); ++i)

@@ -552,8 +552,8 @@ TEST (Lv2Instance, BypassedItPassesTheInputAndReportsNoLatencyAndNoMessages)
 // instance then saves restores into a new one that saves it again unchanged.
 TEST (Lv2Instance, EveryStateOfTheFuzzCorpusRestoresAndSavesAgainUnchanged)
 {
-    const auto files =
-        juce::File (QUOBBLE_LV2_STATE_CORPUS).findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    const auto files = juce::File (QUOBBLE_LV2_STATE_CORPUS)
+                           .findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     ASSERT_GE (files.size(), 5);
     for (const auto& file : files)
     {
@@ -562,7 +562,8 @@ TEST (Lv2Instance, EveryStateOfTheFuzzCorpusRestoresAndSavesAgainUnchanged)
         ASSERT_TRUE (file.loadFileAsData (bytes));
         Lv2TestHost host;
         Lv2TestHost::State state;
-        for (const auto& field : fuzz::lv2StateFields (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
+        for (const auto& field :
+             fuzz::lv2StateFields (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
             state[field.key] = { host.map (field.type.c_str()), field.value };
         host.restore (state);
         for (int i = 0; i < kParameterCount; ++i)
