@@ -106,8 +106,8 @@ void vst3 (benchmark::State& state)
 void lv2 (benchmark::State& state)
 {
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (juce::File (QUOBBLE_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                  false, false);
+    format.searchPathsForPlugins (
+        juce::FileSearchPath (juce::File (QUOBBLE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
     runHosted (state, format, QUOBBLE_LV2_URI, "lv2");
 }
 
