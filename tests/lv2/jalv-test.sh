@@ -11,8 +11,8 @@
 #     values and the seed), and its values apply: `controls` shows them and the output is the input
 #     at its DryWetMix 0. The seed cannot be seen through jalv; a wrong one would not stop the load.
 # jalv 1.6.6's console cannot save a state (its help lists no such command), so the state is
-# written by hand. Its `preset` command reads a URI only up to a character outside letters, digits
-# and _:/-.# , so of the factory presets, whose URIs carry spaces as %20, only Default is reached.
+# written by hand. Its `preset` command reads a URI only as far as letters, digits and _:/-.# go,
+# which is why the presets' URIs write a space in a name as '_'.
 # Skipped where jalv or JACK's tools are missing, except under CI=true, where that fails.
 #     jalv-test.sh BUNDLE_FOLDER PLUGIN_URI WAV_CHECK
 set -u
@@ -191,7 +191,7 @@ same_values() { # expected, actual: "SYMBOL VALUE" lines; every expected symbol 
     done
 }
 
-# 1. Settings on the command line, each unlike the Default preset's.
+# 1. Settings on the command line, each unlike the preset's applied below.
 start_jalv -c DryWetMix=0 -c Pitch=7 -c RateDenominator=8 -c Divisions=2 -c Sync=1 -c Tone=-40 "$uri"
 take dry.wav same-channels || fail "at DryWetMix 0 the outputs are not the inputs: $(cat check1.log check2.log)"
 
@@ -210,13 +210,13 @@ $listed
 instead of:
 $expected"
 
-default="$(sed -n 's/^<\(.*:preset:Default\)>$/\1/p' "$presets_ttl")"
-ask "preset $default"
+chosen="$(sed -n 's/^<\(.*:preset:Dense_Roll_32\)>$/\1/p' "$presets_ttl")"
+ask "preset $chosen"
 ask controls
-wanted="$(preset_values "$default")"
+wanted="$(preset_values "$chosen")"
 shown="$(control_values)"
-[ "$(printf '%s\n' "$wanted" | grep -c .)" -eq 15 ] || fail "the Default preset does not hold fifteen values: $wanted"
-same_values "$wanted" "$shown" || fail "after preset $default the controls show:
+[ "$(printf '%s\n' "$wanted" | grep -c .)" -eq 15 ] || fail "the preset Dense Roll 32 does not hold fifteen values: $wanted"
+same_values "$wanted" "$shown" || fail "after preset $chosen the controls show:
 $shown
 instead of:
 $wanted"

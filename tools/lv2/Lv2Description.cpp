@@ -96,8 +96,9 @@ std::string number (float value)
     return digits;
 }
 
-// A preset's URI: the plug-in's, then its name with everything but letters, digits, '-', '.' and
-// '_' percent-encoded, so that two names never share one.
+// A preset's URI: the plug-in's, then its name with spaces as '_' and everything but letters,
+// digits, '-' and '.' percent-encoded (an '_' too), so that two names never share one and hosts
+// that read a URI only as far as such characters (jalv's console) take it whole.
 std::string presetUri (const juce::String& name)
 {
     std::string uri = pluginUri + ":preset:";
@@ -105,10 +106,14 @@ std::string presetUri (const juce::String& name)
     {
         const auto byte = (unsigned char) c;
         const auto plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                           || c == '.' || c == '_';
+                           || c == '.';
         if (plain)
         {
             uri += c;
+        }
+        else if (c == ' ')
+        {
+            uri += '_';
         }
         else
         {
