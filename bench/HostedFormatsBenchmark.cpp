@@ -1,13 +1,14 @@
 // The plug-in as hosts run it: the VST3 and the LV2 bundles of this build, each loaded through
 // JUCE's own hosting (the LV2 through lilv), stereo, 48 kHz, 512-sample blocks, the host playing at
 // 120 BPM, Probability 70 %, Scatter 40 %, Divisions 12. Each case reports `realtime`, seconds of
-// audio per second of CPU; at the end the program prints the median of each and the LV2's real-time
-// factor over the VST3's, measured in this run.
+// audio per second of CPU; at the end the program prints the median real-time factor of each (by
+// the wall clock around the host's processBlock) and the LV2's over the VST3's, measured in this run.
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -83,17 +84,20 @@ void runHosted (benchmark::State& state, juce::AudioPluginFormat& format, const 
         fill();
         instance->processBlock (buffer, midi);
     }
+    std::chrono::steady_clock::duration processing {};
     for (auto _ : state)
     {
         state.PauseTiming();
         fill();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         instance->processBlock (buffer, midi);
+        processing += std::chrono::steady_clock::now() - start;
         head.sample += blockSize;
     }
-    state.counters["realtime"] = benchmark::Counter ((double) blockSize / sampleRate * (double) state.iterations(),
-                                                     benchmark::Counter::kIsRate);
-    realtimeFactors[name].push_back (state.counters["realtime"]);
+    const auto audioSeconds = (double) blockSize / sampleRate * (double) state.iterations();
+    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    realtimeFactors[name].push_back (audioSeconds / std::chrono::duration<double> (processing).count());
     instance->releaseResources();
 }
 
