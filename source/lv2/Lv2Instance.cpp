@@ -99,9 +99,12 @@ Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximu
         ranges[i] = { specs[i].minimum, specs[i].maximum, specs[i].defaultValue,
                       specs[i].kind == ParameterKind::integer, specs[i].kind == ParameterKind::toggle };
         playing[i] = specs[i].defaultValue;
+        parameters21[i] = createParameter (specs[i]);
     }
     engine.prepare ((float) sampleRate, maximumBlockSize);
 }
+
+Lv2Instance::~Lv2Instance() = default;
 
 void Lv2Instance::connect (std::uint32_t port, void* data)
 {
@@ -184,30 +187,47 @@ std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4]
 }
 } // namespace
 
-bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position)
+const LV2_Atom_Object_Body* Lv2Instance::objectIn (const LV2_Atom_Event& event) const
 {
-    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank) || size < sizeof (LV2_Atom_Object_Body))
-        return false;
-    const auto* object = static_cast<const LV2_Atom_Object_Body*> (body);
+    const auto type = event.body.type;
+    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank)
+        || event.body.size < sizeof (LV2_Atom_Object_Body))
+        return nullptr;
+    return static_cast<const LV2_Atom_Object_Body*> (LV2_ATOM_BODY_CONST (&event.body));
+}
+
+float Lv2Instance::valueAs21Played (int parameter, float value)
+{
+    auto& held = *parameters21[(size_t) parameter];
+    held.setValue (held.convertTo0to1 (value));
+    return held.convertFrom0to1 (held.getValue());
+}
+
+void Lv2Instance::applyPropertySet (const LV2_Atom_Event& event)
+{
+    const auto* object = objectIn (event);
+    if (object == nullptr || object->otype != urids.patchSet)
+        return;
     const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_body_get (event.body.size, object, urids.patchProperty, &property, urids.patchValue, &value, 0);
+    if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+        return;
+    const auto key = ((const LV2_Atom_URID*) property)->body;
+    const auto number = numberIn (value, numbers);
+    for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
+        if (urids.legacyProperties[i] == key && number.has_value())
+            playing[i] = valueAs21Played ((int) i, (float) *number);
+}
 
-    if (object->otype == urids.patchSet)
-    {
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_body_get (size, object, urids.patchProperty, &property, urids.patchValue, &value, 0);
-        if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
-            return false;
-        const auto key = ((const LV2_Atom_URID*) property)->body;
-        const auto number = numberIn (value, numbers);
-        for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
-            if (urids.legacyProperties[i] == key && number.has_value())
-                playing[i] = portValueFor ((int) i, (float) *number);
+bool Lv2Instance::readPosition (const LV2_Atom_Event& event, HostPosition& position)
+{
+    const auto* object = objectIn (event);
+    if (object == nullptr || object->otype != urids.timePosition)
         return false;
-    }
-
-    if (object->otype != urids.timePosition)
-        return false;
+    const auto size = event.body.size;
+    const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };
 
     const LV2_Atom *speed = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatUnit = nullptr,
                    *beatsPerBar = nullptr, *bpm = nullptr;
@@ -299,10 +319,17 @@ void Lv2Instance::run (std::uint32_t frames)
     auto position = unreported();
     if (const auto* sequence = static_cast<const LV2_Atom_Sequence*> (controlPort); sequence != nullptr)
     {
+        // The 2.1 interface played a property set from the start of the block it came in, and
+        // Ardour sends the value of a property's automation for a block's start at the block's last
+        // frame: so the lanes of old sessions play as they were made.
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event) { applyPropertySet (*event); }
         LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
         {
+            const auto* object = objectIn (*event);
+            if (object == nullptr || object->otype != urids.timePosition)
+                continue;
             const auto at = (std::uint32_t) std::clamp<int64_t> (event->time.frames, done, frames);
-            // Everything before the event plays with what held before it.
+            // Everything before the position plays with what held before it.
             if (at > done && ! bypassed)
             {
                 processFrames (done, at, position);
@@ -310,7 +337,7 @@ void Lv2Instance::run (std::uint32_t frames)
                 done = at;
             }
             HostPosition reported;
-            if (readEvent (LV2_ATOM_BODY_CONST (&event->body), event->body.type, event->body.size, reported))
+            if (readPosition (*event, reported))
                 position = reported;
         }
     }

@@ -12,16 +12,22 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+namespace juce
+{
+class RangedAudioParameter;
+}
 
 namespace vandrell::lv2
 {
 // One instance of the LV2 plug-in: the engine between the host's ports. The audio path (run) uses
 // the engine only; it takes the parameters from the control ports, the transport from
 // time:Position events at their frames, and, for sessions of the 2.1 interface, the parameters
-// from patch:Set events of its properties.
+// from patch:Set events of its properties, each from the start of its block as 2.1 played it.
 //
 // Each parameter plays the value last given to it, by its port or otherwise: a port's value counts
 // when it changes. Values the ports do not show (from a 2.1 state or property) are offered to the
@@ -31,6 +37,7 @@ class Lv2Instance
 public:
     // Without urid:map the control port's events and the state are ignored.
     static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
+    ~Lv2Instance();
 
     void connect (std::uint32_t port, void* data);
     void activate();
@@ -66,8 +73,12 @@ private:
     };
 
     void readPorts();
-    // Applies an event: a position returns true and fills `position`.
-    bool readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position);
+    const LV2_Atom_Object_Body* objectIn (const LV2_Atom_Event& event) const;
+    // A time:Position fills `position` and returns true.
+    bool readPosition (const LV2_Atom_Event& event, HostPosition& position);
+    void applyPropertySet (const LV2_Atom_Event& event);
+    // A value set through a 2.1 property as 2.1 played it: through its parameter's normalised value.
+    float valueAs21Played (int parameter, float value);
     void writeOutputPorts();
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
 
@@ -84,6 +95,7 @@ private:
     Urids urids;
     Engine engine;
     std::array<PlainRange, kParameterCount> ranges {};
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, kParameterCount> parameters21;
 
     std::array<const float*, kParameterCount> parameterPorts {};
     const float* inputs[2] {};

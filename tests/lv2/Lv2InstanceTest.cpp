@@ -129,9 +129,53 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
     return { left, right };
 }
 
-// The take through the plug-in in blocks of the sizes `nextBlock` gives.
+// The sizes of the blocks that `nextBlock` gives for the take.
 template <typename NextBlock>
-std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take, NextBlock nextBlock,
+std::vector<std::uint32_t> blocksOf (const Take& take, NextBlock nextBlock)
+{
+    std::vector<std::uint32_t> blocks;
+    for (std::uint32_t done = 0; done < take.length; done += blocks.back())
+        blocks.push_back (std::min<std::uint32_t> (nextBlock(), take.length - done));
+    return blocks;
+}
+
+// A value the 2.1 LV2 was given through its property, as its processor played it: JUCE's wrapper
+// set the parameter's normalised value, and the processor read the value back from it.
+float valueAs21Played (int parameter, float value)
+{
+    static VandrellTemplateAudioProcessor processor;
+    const auto& id = kParametersInHostOrder[(size_t) parameter];
+    auto* held = processor.parameters.getParameter (id);
+    held->setValueNotifyingHost (held->convertTo0to1 (value));
+    return *processor.parameters.getRawParameterValue (id);
+}
+
+// What the plug-in plays of the take in these blocks: each property set from the start of the
+// block it comes in, as the 2.1 interface played it, at the value 2.1 played.
+Take asPlayedInBlocks (Take take, const std::vector<std::uint32_t>& blocks)
+{
+    for (auto& event : take.events)
+    {
+        if (event.position)
+            continue;
+        std::uint32_t start = 0;
+        for (const auto size : blocks)
+        {
+            if (event.frame < start + size)
+                break;
+            start += size;
+        }
+        event.frame = start;
+        event.value = valueAs21Played (event.parameter, event.value);
+    }
+    std::stable_sort (take.events.begin(), take.events.end(),
+                      [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+    return take;
+}
+
+// The take through the plug-in in these blocks.
+std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take,
+                                                                    const std::vector<std::uint32_t>& blocks,
                                                                     bool inPlace = false)
 {
     Lv2TestHost::Options options;
@@ -147,9 +191,9 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
     auto left = inputChannel (0, take.length);
     auto right = inputChannel (1, take.length);
     size_t next = 0;
-    for (std::uint32_t done = 0; done < take.length;)
+    std::uint32_t done = 0;
+    for (const auto frames : blocks)
     {
-        const auto frames = std::min<std::uint32_t> (nextBlock(), take.length - done);
         for (; next < take.events.size() && take.events[next].frame < done + frames; ++next)
         {
             const auto& event = take.events[next];
@@ -165,6 +209,12 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
         done += frames;
     }
     return { left, right };
+}
+
+template <typename NextBlock>
+std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take, NextBlock nextBlock)
+{
+    return renderWithPlugin (take, blocksOf (take, nextBlock));
 }
 
 PlainValues defaultValues()
@@ -247,7 +297,7 @@ void expectSame (const std::pair<std::vector<float>, std::vector<float>>& expect
 const std::uint64_t kKnownCases[] { 1, 2 };
 } // namespace
 
-TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize)
+TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocksStartAtEveryBlockSize)
 {
     std::vector<std::uint64_t> cases (std::begin (kKnownCases), std::end (kKnownCases));
     for (std::uint64_t i = 0; i < 30; ++i)
@@ -256,7 +306,6 @@ TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize
     for (const auto caseSeed : cases)
     {
         const auto take = randomTake (caseSeed);
-        const auto expected = renderWithEngine (take);
         std::mt19937 sizes ((unsigned) caseSeed);
         const std::pair<std::string, std::function<std::uint32_t()>> blockings[] {
             { "one block", [] { return 1u << 30; } },
@@ -269,12 +318,13 @@ TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize
         {
             if (name == "blocks of 1" && take.length > 60000)
                 continue; // slow, and covered by the shorter takes
-            expectSame (expected, renderWithPlugin (take, nextBlock), take.stereoOut,
+            const auto blocks = blocksOf (take, nextBlock);
+            expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks),
+                        take.stereoOut,
                         "case " + std::to_string (caseSeed) + ", " + name + " (" + take.describe() + ")");
         }
-        expectSame (expected,
-                    renderWithPlugin (
-                        take, [] { return 512u; }, true),
+        const auto blocks = blocksOf (take, [] { return 512u; });
+        expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks, true),
                     take.stereoOut, "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
     }
 }
@@ -337,7 +387,7 @@ TEST (Lv2Instance, APortCountsWhenItChangesSoAPropertySetHoldsUntilThen)
     host.run (left.data() + 2 * block, right.data() + 2 * block, take.length - 2 * block);
 
     take.events.push_back ({ 0, HostPosition { 120.0, 0.0, true, true }, 4, -1, 0.0f });
-    take.events.push_back ({ 0, std::nullopt, 4, 2, 70.0f });
+    take.events.push_back ({ 0, std::nullopt, 4, 2, valueAs21Played (2, 70.0f) });
     take.events.push_back ({ 2 * block, std::nullopt, 4, 2, 30.0f });
     expectSame (renderWithEngine (take), { left, right }, true, "Swing");
 }
