@@ -12,10 +12,13 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace vandrell::lv2
 {
@@ -74,6 +77,7 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
     seedKey = urid (kSeedKey);
     presetPathKey = urid (kPresetPathKey);
     compareKey = urid (kCompareKey);
+    valuesNotOnPortsKey = urid (kValuesNotOnPortsKey);
     legacyStateKey = urid (kLegacyStateKey);
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -100,6 +104,7 @@ Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximu
                       specs[i].kind == ParameterKind::integer, specs[i].kind == ParameterKind::toggle };
         playing[i] = specs[i].defaultValue;
         parameters21[i] = createParameter (specs[i]);
+        savedNotOnPorts[i].store (specs[i].defaultValue);
     }
     engine.prepare ((float) sampleRate, maximumBlockSize);
 }
@@ -150,10 +155,27 @@ void Lv2Instance::readPorts()
         const auto changed = ! portSeen[i] || std::memcmp (&value, &portsSeen[i], sizeof value) != 0;
         portsSeen[i] = value;
         portSeen[i] = true;
-        if (changed && ! takePortsAsSeen)
+        if (nextRead[i] == NextRead::play || (changed && nextRead[i] == NextRead::ifChanged))
+        {
             playing[i] = portValueFor ((int) i, value);
+            notOnPort[i] = false;
+        }
     }
-    takePortsAsSeen = false;
+    nextRead.fill (NextRead::ifChanged);
+}
+
+void Lv2Instance::publishValuesNotOnPorts()
+{
+    std::uint32_t mask = 0;
+    for (size_t i = 0; i < playing.size(); ++i)
+    {
+        // A value its port holds after all needs no saving.
+        if (! notOnPort[i] || (portSeen[i] && portValueFor ((int) i, portsSeen[i]) == playing[i]))
+            continue;
+        savedNotOnPorts[i].store (playing[i], std::memory_order_relaxed);
+        mask |= 1u << i;
+    }
+    savedNotOnPortsMask.store (mask, std::memory_order_release);
 }
 
 namespace
@@ -218,7 +240,10 @@ void Lv2Instance::applyPropertySet (const LV2_Atom_Event& event)
     const auto number = numberIn (value, numbers);
     for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
         if (urids.legacyProperties[i] == key && number.has_value())
+        {
             playing[i] = valueAs21Played ((int) i, (float) *number);
+            notOnPort[i] = true;
+        }
 }
 
 bool Lv2Instance::readPosition (const LV2_Atom_Event& event, HostPosition& position)
@@ -344,7 +369,50 @@ void Lv2Instance::run (std::uint32_t frames)
     // Bypassed, the input passes as it is; the transport and the properties are still followed.
     if (! bypassed)
         processFrames (done, frames, position);
+    publishValuesNotOnPorts();
 }
+
+namespace
+{
+std::string writeValuesNotOnPorts (std::uint32_t mask, const std::array<std::atomic<float>, kParameterCount>& values)
+{
+    std::string text;
+    const auto& specs = pluginParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        if ((mask & (1u << i)) == 0)
+            continue;
+        // The shortest text that reads back as the same float.
+        char number[32];
+        const auto written = std::to_chars (number, number + sizeof number, values[i].load (std::memory_order_relaxed));
+        text += (text.empty() ? "" : " ") + specs[i].id.toStdString() + "=" + std::string (number, written.ptr);
+    }
+    return text;
+}
+
+// The pairs that name a parameter and hold a finite number; anything else is passed over.
+std::vector<std::pair<int, float>> readValuesNotOnPorts (const std::string& text)
+{
+    std::vector<std::pair<int, float>> values;
+    const auto& specs = pluginParameterSpecs();
+    std::istringstream words (text);
+    for (std::string word; words >> word;)
+    {
+        const auto equals = word.find ('=');
+        if (equals == std::string::npos)
+            continue;
+        float value = 0.0f;
+        const auto* end = word.data() + word.size();
+        const auto read = std::from_chars (word.data() + equals + 1, end, value);
+        if (read.ec != std::errc() || read.ptr != end || ! std::isfinite (value))
+            continue;
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (specs[i].id.toStdString() == word.substr (0, equals))
+                values.emplace_back ((int) i, value);
+    }
+    return values;
+}
+} // namespace
 
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
@@ -359,6 +427,9 @@ LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Ha
         status = storeText (urids.presetPathKey, presetPath);
     if (status == LV2_STATE_SUCCESS && ! compareDocument.empty())
         status = storeText (urids.compareKey, compareDocument);
+    if (const auto mask = savedNotOnPortsMask.load (std::memory_order_acquire);
+        status == LV2_STATE_SUCCESS && mask != 0)
+        status = storeText (urids.valuesNotOnPortsKey, writeValuesNotOnPorts (mask, savedNotOnPorts));
     return status;
 }
 
@@ -376,6 +447,9 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         return std::string (value, strnlen (value, size));
     };
 
+    // The restored state says which values the ports do not hold; any others held so far give way
+    // to their ports.
+    std::array<bool, kParameterCount> restored {};
     if (const auto legacy = textOf (urids.legacyStateKey))
     {
         juce::MemoryBlock block;
@@ -387,8 +461,7 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
                 if (state->parameterTree.isValid())
                 {
                     playing = plainValuesRestoredFrom (state->parameterTree);
-                    notShownByPorts = playing;
-                    takePortsAsSeen = true;
+                    restored.fill (true);
                 }
                 if (isAbsolutePathOnThisPlatform (state->presetPath))
                     presetPath = state->presetPath.toStdString();
@@ -401,7 +474,25 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         if (const auto seed = readSeed (juce::String::fromUTF8 (seedText->data(), (int) seedText->size())))
             setSeed (*seed);
 
+    if (const auto text = textOf (urids.valuesNotOnPortsKey))
+        for (const auto& [parameter, value] : readValuesNotOnPorts (*text))
+        {
+            playing[(size_t) parameter] = portValueFor (parameter, value);
+            restored[(size_t) parameter] = true;
+        }
+
     const std::lock_guard<std::mutex> lock (offstageLock);
+    for (size_t i = 0; i < restored.size(); ++i)
+    {
+        nextRead[i] = restored[i] ? NextRead::takeAsSeen : notOnPort[i] ? NextRead::play : NextRead::ifChanged;
+        notOnPort[i] = restored[i];
+    }
+    if (std::find (restored.begin(), restored.end(), true) != restored.end())
+        notShownByPorts = playing;
+    else
+        notShownByPorts.reset();
+    publishValuesNotOnPorts();
+
     if (const auto path = textOf (urids.presetPathKey))
         presetPath = *path;
     if (const auto compare = textOf (urids.compareKey))

@@ -31,7 +31,8 @@ namespace vandrell::lv2
 //
 // Each parameter plays the value last given to it, by its port or otherwise: a port's value counts
 // when it changes. Values the ports do not show (from a 2.1 state or property) are offered to the
-// window, which writes them to the ports so that the host's controls show them.
+// window, which writes them to the ports so that the host's controls show them, and saved with the
+// state until then, so that they play again after a restore.
 class Lv2Instance
 {
 public:
@@ -68,11 +69,13 @@ private:
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
-        LV2_URID seedKey, presetPathKey, compareKey, legacyStateKey;
+        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey;
         std::array<LV2_URID, kParameterCount> legacyProperties;
     };
 
     void readPorts();
+    // Makes what the ports do not hold known to save().
+    void publishValuesNotOnPorts();
     const LV2_Atom_Object_Body* objectIn (const LV2_Atom_Event& event) const;
     // A time:Position fills `position` and returns true.
     bool readPosition (const LV2_Atom_Event& event, HostPosition& position);
@@ -108,7 +111,20 @@ private:
     PlainValues playing {}; // what the engine plays
     PlainValues portsSeen {}; // each port's value at the last run
     std::array<bool, kParameterCount> portSeen {}; // portsSeen holds a value
-    bool takePortsAsSeen = false; // the next run takes the ports' values without playing them
+    // What the next run does with a port's value: plays it if it changed, takes it without playing
+    // it (after a restore of values the ports do not hold), or plays it (after a restore that
+    // replaced such values).
+    enum class NextRead : std::uint8_t
+    {
+        ifChanged,
+        takeAsSeen,
+        play
+    };
+    std::array<NextRead, kParameterCount> nextRead {};
+    std::array<bool, kParameterCount> notOnPort {}; // playing holds a value its port was not given
+    // For save(), which may run beside run(): the values not on the ports, and which they are.
+    std::array<std::atomic<float>, kParameterCount> savedNotOnPorts;
+    std::atomic<std::uint32_t> savedNotOnPortsMask { 0 };
     HostPosition lastPosition; // for reports that leave something out
     bool positionReported = false;
 

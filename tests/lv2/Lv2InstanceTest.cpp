@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -506,6 +507,127 @@ TEST (Lv2Instance, A21StatePlaysItsValuesAndSeedUntilThePortsChange)
         expectSame (renderWithEngine (take), { left, right }, true, "round " + std::to_string (round));
         EXPECT_EQ (host.save().at (lv2::kSeedKey).second.c_str(), std::to_string (take.seed));
     }
+}
+
+namespace
+{
+// The "ID=value" pairs of a saved state's values not on the ports, by parameter index.
+std::map<int, float> valuesNotOnPortsIn (const Lv2TestHost::State& state)
+{
+    std::map<int, float> values;
+    const auto found = state.find (lv2::kValuesNotOnPortsKey);
+    if (found == state.end())
+        return values;
+    std::istringstream words (found->second.second.c_str());
+    for (std::string word; words >> word;)
+    {
+        const auto equals = word.find ('=');
+        for (int i = 0; i < kParameterCount; ++i)
+            if (kParametersInHostOrder[(size_t) i].toStdString() == word.substr (0, equals))
+                values[i] = std::stof (word.substr (equals + 1));
+    }
+    return values;
+}
+} // namespace
+
+// A session of 2.1 saved again before the window wrote its values to the ports: the state keeps
+// the values the ports do not hold (those of the 2.1 state and of properties, not those a port
+// changed since), and they play again after a restore; a restored state without them gives each
+// parameter back to its port.
+TEST (Lv2Instance, ValuesThePortsDoNotHoldAreSavedAndPlayAgainAfterARestore)
+{
+    std::mt19937_64 random (22);
+    for (int round = 0; round < 6; ++round)
+    {
+        VandrellTemplateAudioProcessor processor;
+        processor.setSeed (random());
+        for (int i = 0; i < kParameterCount; ++i)
+            if (auto* parameter = processor.parameters.getParameter (kParametersInHostOrder[(size_t) i]))
+                parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+        PlainValues expected {};
+        for (int i = 0; i < kParameterCount; ++i)
+            expected[(size_t) i] = *processor.parameters.getRawParameterValue (kParametersInHostOrder[(size_t) i]);
+
+        // The session's instance: the 2.1 state, then one port moved and one property set.
+        const auto moved = (int) (random() % kParameterCount);
+        auto property = (int) (random() % kParameterCount);
+        if (property == moved)
+            property = (property + 1) % kParameterCount;
+        // A port counts when it changes.
+        auto movedTo = randomValue (random, moved);
+        while (movedTo == pluginParameterSpecs()[(size_t) moved].defaultValue)
+            movedTo = randomValue (random, moved);
+        const auto propertyTo = randomValue (random, property);
+        Lv2TestHost first;
+        Lv2TestHost::State legacy;
+        legacy[lv2::kLegacyStateKey] = { first.map (LV2_ATOM__String), legacyStateOf (processor) };
+        for (int i = 0; i < kParameterCount; ++i)
+            first.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+        first.restore (legacy);
+        std::vector<float> left (512), right (512);
+        first.run (left.data(), right.data(), 512);
+        first.setParameter (moved, movedTo);
+        first.addPropertySet (100, pluginParameterSpecs()[(size_t) property].id.toStdString(), propertyTo);
+        first.run (left.data(), right.data(), 512);
+        expected[(size_t) moved] = movedTo;
+        expected[(size_t) property] = valueAs21Played (property, propertyTo);
+        const auto saved = first.save();
+
+        const auto what = "round " + std::to_string (round) + ": port " + std::to_string (moved) + ", property "
+                          + std::to_string (property);
+        std::map<int, float> notOnPorts;
+        for (int i = 0; i < kParameterCount; ++i)
+            if (i != moved && expected[(size_t) i] != pluginParameterSpecs()[(size_t) i].defaultValue)
+                notOnPorts[i] = expected[(size_t) i];
+        EXPECT_EQ (valuesNotOnPortsIn (saved), notOnPorts) << what;
+
+        // The session reopened: the ports as the host saved them, the state restored.
+        Take take;
+        take.length = 20000;
+        take.seed = processor.getSeed();
+        take.ports = expected;
+        take.events.push_back ({ 0, HostPosition { 120.0, 0.0, true, true }, 4, -1, 0.0f });
+        Lv2TestHost second;
+        for (int i = 0; i < kParameterCount; ++i)
+            second.setParameter (i, first.parameter (i));
+        second.restore (saved);
+        auto playedLeft = inputChannel (0, take.length);
+        auto playedRight = inputChannel (1, take.length);
+        second.addPosition (0, 120.0, 0.0, true);
+        second.run (playedLeft.data(), playedRight.data(), take.length);
+        expectSame (renderWithEngine (take), { playedLeft, playedRight }, true, what + ", reopened");
+        EXPECT_EQ (second.save(), saved) << what;
+
+        // A state without them: the ports play again.
+        auto fresh = saved;
+        fresh.erase (lv2::kValuesNotOnPortsKey);
+        second.restore (fresh);
+        for (int i = 0; i < kParameterCount; ++i)
+            take.ports[(size_t) i] = first.parameter (i);
+        auto portsLeft = inputChannel (0, take.length);
+        auto portsRight = inputChannel (1, take.length);
+        second.reactivate();
+        second.addPosition (0, 120.0, 0.0, true);
+        second.run (portsLeft.data(), portsRight.data(), take.length);
+        expectSame (renderWithEngine (take), { portsLeft, portsRight }, true, what + ", without them");
+        EXPECT_EQ (second.save().count (lv2::kValuesNotOnPortsKey), 0u) << what;
+    }
+}
+
+TEST (Lv2Instance, ValuesNotOnPortsThatCannotBeReadAreLeftOut)
+{
+    Lv2TestHost host;
+    for (int i = 0; i < kParameterCount; ++i)
+        host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+    auto state = host.save();
+    const std::string text = "Swing=abc Tone=1e999 =5 Pitch=nan Decay=12x Unknown=3 Divisions Divisions=40 Reverse=150";
+    state[lv2::kValuesNotOnPortsKey] = { host.map (LV2_ATOM__String), std::string (text.c_str(), text.size() + 1) };
+    host.restore (state);
+    std::vector<float> left (256), right (256);
+    host.run (left.data(), right.data(), 256);
+    // Within their ranges, as ports would be.
+    const std::map<int, float> read { { 5, 32.0f }, { 12, 100.0f } };
+    EXPECT_EQ (valuesNotOnPortsIn (host.save()), read);
 }
 
 TEST (Lv2Instance, TheSavedSessionOf20RestoresItsValues)
