@@ -12,11 +12,14 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vandrell::lv2
 {
@@ -75,6 +78,7 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
     seedKey = urid (kSeedKey);
     presetPathKey = urid (kPresetPathKey);
     compareKey = urid (kCompareKey);
+    valuesNotOnPortsKey = urid (kValuesNotOnPortsKey);
     legacyStateKey = urid (kLegacyStateKey);
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -100,9 +104,13 @@ Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximu
         ranges[i] = { specs[i].minimum, specs[i].maximum, specs[i].defaultValue,
                       specs[i].kind == ParameterKind::integer, specs[i].kind == ParameterKind::toggle };
         playing[i] = specs[i].defaultValue;
+        parameters21[i] = createParameter (specs[i]);
+        savedNotOnPorts[i].store (specs[i].defaultValue);
     }
     engine.prepare ((float) sampleRate, maximumBlockSize);
 }
+
+Lv2Instance::~Lv2Instance() = default;
 
 void Lv2Instance::connect (std::uint32_t port, void* data)
 {
@@ -148,10 +156,27 @@ void Lv2Instance::readPorts()
         const auto changed = ! portSeen[i] || std::memcmp (&value, &portsSeen[i], sizeof value) != 0;
         portsSeen[i] = value;
         portSeen[i] = true;
-        if (changed && ! takePortsAsSeen)
+        if (nextRead[i] == NextRead::play || (changed && nextRead[i] == NextRead::ifChanged))
+        {
             playing[i] = portValueFor ((int) i, value);
+            notOnPort[i] = false;
+        }
     }
-    takePortsAsSeen = false;
+    nextRead.fill (NextRead::ifChanged);
+}
+
+void Lv2Instance::publishValuesNotOnPorts()
+{
+    std::uint32_t mask = 0;
+    for (size_t i = 0; i < playing.size(); ++i)
+    {
+        // A value its port holds after all needs no saving.
+        if (! notOnPort[i] || (portSeen[i] && portValueFor ((int) i, portsSeen[i]) == playing[i]))
+            continue;
+        savedNotOnPorts[i].store (playing[i], std::memory_order_relaxed);
+        mask |= 1u << i;
+    }
+    savedNotOnPortsMask.store (mask, std::memory_order_release);
 }
 
 namespace
@@ -185,30 +210,50 @@ std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4]
 }
 } // namespace
 
-bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position)
+const LV2_Atom_Object_Body* Lv2Instance::objectIn (const LV2_Atom_Event& event) const
 {
-    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank) || size < sizeof (LV2_Atom_Object_Body))
-        return false;
-    const auto* object = static_cast<const LV2_Atom_Object_Body*> (body);
+    const auto type = event.body.type;
+    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank)
+        || event.body.size < sizeof (LV2_Atom_Object_Body))
+        return nullptr;
+    return static_cast<const LV2_Atom_Object_Body*> (LV2_ATOM_BODY_CONST (&event.body));
+}
+
+float Lv2Instance::valueAs21Played (int parameter, float value)
+{
+    auto& held = *parameters21[(size_t) parameter];
+    held.setValue (held.convertTo0to1 (value));
+    return held.convertFrom0to1 (held.getValue());
+}
+
+void Lv2Instance::applyPropertySet (const LV2_Atom_Event& event)
+{
+    const auto* object = objectIn (event);
+    if (object == nullptr || object->otype != urids.patchSet)
+        return;
     const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_body_get (event.body.size, object, urids.patchProperty, &property, urids.patchValue, &value, 0);
+    if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+        return;
+    const auto key = ((const LV2_Atom_URID*) property)->body;
+    const auto number = numberIn (value, numbers);
+    for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
+        if (urids.legacyProperties[i] == key && number.has_value())
+        {
+            playing[i] = valueAs21Played ((int) i, (float) *number);
+            notOnPort[i] = true;
+        }
+}
 
-    if (object->otype == urids.patchSet)
-    {
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_body_get (size, object, urids.patchProperty, &property, urids.patchValue, &value, 0);
-        if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
-            return false;
-        const auto key = ((const LV2_Atom_URID*) property)->body;
-        const auto number = numberIn (value, numbers);
-        for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
-            if (urids.legacyProperties[i] == key && number.has_value())
-                playing[i] = portValueFor ((int) i, (float) *number);
+bool Lv2Instance::readPosition (const LV2_Atom_Event& event, HostPosition& position)
+{
+    const auto* object = objectIn (event);
+    if (object == nullptr || object->otype != urids.timePosition)
         return false;
-    }
-
-    if (object->otype != urids.timePosition)
-        return false;
+    const auto size = event.body.size;
+    const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };
 
     const LV2_Atom *speed = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatUnit = nullptr,
                    *beatsPerBar = nullptr, *bpm = nullptr;
@@ -300,10 +345,17 @@ void Lv2Instance::run (std::uint32_t frames)
     auto position = unreported();
     if (const auto* sequence = static_cast<const LV2_Atom_Sequence*> (controlPort); sequence != nullptr)
     {
+        // The 2.1 interface played a property set from the start of the block it came in, and
+        // Ardour sends the value of a property's automation for a block's start at the block's last
+        // frame: so the lanes of old sessions play as they were made.
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event) { applyPropertySet (*event); }
         LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
         {
+            const auto* object = objectIn (*event);
+            if (object == nullptr || object->otype != urids.timePosition)
+                continue;
             const auto at = (std::uint32_t) std::clamp<int64_t> (event->time.frames, done, frames);
-            // Everything before the event plays with what held before it.
+            // Everything before the position plays with what held before it.
             if (at > done && ! bypassed)
             {
                 processFrames (done, at, position);
@@ -311,13 +363,14 @@ void Lv2Instance::run (std::uint32_t frames)
                 done = at;
             }
             HostPosition reported;
-            if (readEvent (LV2_ATOM_BODY_CONST (&event->body), event->body.type, event->body.size, reported))
+            if (readPosition (*event, reported))
                 position = reported;
         }
     }
     // Bypassed, the input passes as it is; the transport and the properties are still followed.
     if (! bypassed)
         processFrames (done, frames, position);
+    publishValuesNotOnPorts();
 }
 
 namespace
@@ -340,6 +393,45 @@ bool isJuceBase64Text (const std::string& text)
     // No more bytes than its characters can hold.
     return std::stoull (text.substr (0, dot)) <= (text.size() - dot - 1) * 6 / 8 + 1;
 }
+
+std::string writeValuesNotOnPorts (std::uint32_t mask, const std::array<std::atomic<float>, kParameterCount>& values)
+{
+    std::string text;
+    const auto& specs = pluginParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        if ((mask & (1u << i)) == 0)
+            continue;
+        // The shortest text that reads back as the same float.
+        char number[32];
+        const auto written = std::to_chars (number, number + sizeof number, values[i].load (std::memory_order_relaxed));
+        text += (text.empty() ? "" : " ") + specs[i].id.toStdString() + "=" + std::string (number, written.ptr);
+    }
+    return text;
+}
+
+// The pairs that name a parameter and hold a finite number; anything else is passed over.
+std::vector<std::pair<int, float>> readValuesNotOnPorts (const std::string& text)
+{
+    std::vector<std::pair<int, float>> values;
+    const auto& specs = pluginParameterSpecs();
+    std::istringstream words (text);
+    for (std::string word; words >> word;)
+    {
+        const auto equals = word.find ('=');
+        if (equals == std::string::npos)
+            continue;
+        float value = 0.0f;
+        const auto* end = word.data() + word.size();
+        const auto read = std::from_chars (word.data() + equals + 1, end, value);
+        if (read.ec != std::errc() || read.ptr != end || ! std::isfinite (value))
+            continue;
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (specs[i].id.toStdString() == word.substr (0, equals))
+                values.emplace_back ((int) i, value);
+    }
+    return values;
+}
 } // namespace
 
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
@@ -355,6 +447,9 @@ LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Ha
         status = storeText (urids.presetPathKey, presetPath);
     if (status == LV2_STATE_SUCCESS && ! compareDocument.empty())
         status = storeText (urids.compareKey, compareDocument);
+    if (const auto mask = savedNotOnPortsMask.load (std::memory_order_acquire);
+        status == LV2_STATE_SUCCESS && mask != 0)
+        status = storeText (urids.valuesNotOnPortsKey, writeValuesNotOnPorts (mask, savedNotOnPorts));
     return status;
 }
 
@@ -372,6 +467,9 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         return std::string (value, strnlen (value, size));
     };
 
+    // The restored state says which values the ports do not hold; any others held so far give way
+    // to their ports.
+    std::array<bool, kParameterCount> restored {};
     if (const auto legacy = textOf (urids.legacyStateKey); legacy.has_value() && isJuceBase64Text (*legacy))
     {
         juce::MemoryBlock block;
@@ -383,8 +481,7 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
                 if (state->parameterTree.isValid())
                 {
                     playing = plainValuesRestoredFrom (state->parameterTree);
-                    notShownByPorts = playing;
-                    takePortsAsSeen = true;
+                    restored.fill (true);
                 }
                 if (isAbsolutePathOnThisPlatform (state->presetPath))
                     presetPath = state->presetPath.toStdString();
@@ -397,7 +494,25 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         if (const auto seed = readSeed (juce::String::fromUTF8 (seedText->data(), (int) seedText->size())))
             setSeed (*seed);
 
+    if (const auto text = textOf (urids.valuesNotOnPortsKey))
+        for (const auto& [parameter, value] : readValuesNotOnPorts (*text))
+        {
+            playing[(size_t) parameter] = portValueFor (parameter, value);
+            restored[(size_t) parameter] = true;
+        }
+
     const std::lock_guard<std::mutex> lock (offstageLock);
+    for (size_t i = 0; i < restored.size(); ++i)
+    {
+        nextRead[i] = restored[i] ? NextRead::takeAsSeen : notOnPort[i] ? NextRead::play : NextRead::ifChanged;
+        notOnPort[i] = restored[i];
+    }
+    if (std::find (restored.begin(), restored.end(), true) != restored.end())
+        notShownByPorts = playing;
+    else
+        notShownByPorts.reset();
+    publishValuesNotOnPorts();
+
     if (const auto path = textOf (urids.presetPathKey))
         presetPath = *path;
     if (const auto compare = textOf (urids.compareKey))

@@ -12,25 +12,33 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+namespace juce
+{
+class RangedAudioParameter;
+}
 
 namespace vandrell::lv2
 {
 // One instance of the LV2 plug-in: the engine between the host's ports. The audio path (run) uses
 // the engine only; it takes the parameters from the control ports, the transport from
 // time:Position events at their frames, and, for sessions of the 2.1 interface, the parameters
-// from patch:Set events of its properties.
+// from patch:Set events of its properties, each from the start of its block as 2.1 played it.
 //
 // Each parameter plays the value last given to it, by its port or otherwise: a port's value counts
 // when it changes. Values the ports do not show (from a 2.1 state or property) are offered to the
-// window, which writes them to the ports so that the host's controls show them.
+// window, which writes them to the ports so that the host's controls show them, and saved with the
+// state until then, so that they play again after a restore.
 class Lv2Instance
 {
 public:
     // Without urid:map the control port's events and the state are ignored.
     static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
+    ~Lv2Instance();
 
     void connect (std::uint32_t port, void* data);
     void activate();
@@ -61,13 +69,19 @@ private:
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
-        LV2_URID seedKey, presetPathKey, compareKey, legacyStateKey;
+        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey;
         std::array<LV2_URID, kParameterCount> legacyProperties;
     };
 
     void readPorts();
-    // Applies an event: a position returns true and fills `position`.
-    bool readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position);
+    // Makes what the ports do not hold known to save().
+    void publishValuesNotOnPorts();
+    const LV2_Atom_Object_Body* objectIn (const LV2_Atom_Event& event) const;
+    // A time:Position fills `position` and returns true.
+    bool readPosition (const LV2_Atom_Event& event, HostPosition& position);
+    void applyPropertySet (const LV2_Atom_Event& event);
+    // A value set through a 2.1 property as 2.1 played it: through its parameter's normalised value.
+    float valueAs21Played (int parameter, float value);
     void writeOutputPorts();
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
 
@@ -84,6 +98,7 @@ private:
     Urids urids;
     Engine engine;
     std::array<PlainRange, kParameterCount> ranges {};
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, kParameterCount> parameters21;
 
     std::array<const float*, kParameterCount> parameterPorts {};
     const float* inputs[2] {};
@@ -96,7 +111,20 @@ private:
     PlainValues playing {}; // what the engine plays
     PlainValues portsSeen {}; // each port's value at the last run
     std::array<bool, kParameterCount> portSeen {}; // portsSeen holds a value
-    bool takePortsAsSeen = false; // the next run takes the ports' values without playing them
+    // What the next run does with a port's value: plays it if it changed, takes it without playing
+    // it (after a restore of values the ports do not hold), or plays it (after a restore that
+    // replaced such values).
+    enum class NextRead : std::uint8_t
+    {
+        ifChanged,
+        takeAsSeen,
+        play
+    };
+    std::array<NextRead, kParameterCount> nextRead {};
+    std::array<bool, kParameterCount> notOnPort {}; // playing holds a value its port was not given
+    // For save(), which may run beside run(): the values not on the ports, and which they are.
+    std::array<std::atomic<float>, kParameterCount> savedNotOnPorts;
+    std::atomic<std::uint32_t> savedNotOnPortsMask { 0 };
     HostPosition lastPosition; // for reports that leave something out
     bool positionReported = false;
 

@@ -19,6 +19,9 @@ inline constexpr const char* kLegacyStateKey = QUOBBLE_LV2_URI ":StateString";
 inline constexpr const char* kSeedKey = QUOBBLE_LV2_URI "#seed"; // decimal digits
 inline constexpr const char* kPresetPathKey = QUOBBLE_LV2_URI "#presetPath";
 inline constexpr const char* kCompareKey = QUOBBLE_LV2_URI "#compare"; // writeCompareDocument's text
+// The values the instance plays that its ports do not hold (from a 2.1 state or property), so that
+// a session saved again keeps them: "ID=value" pairs, space-separated, each value a C-locale float.
+inline constexpr const char* kValuesNotOnPortsKey = QUOBBLE_LV2_URI "#valuesNotOnPorts";
 
 enum Port : std::uint32_t
 {

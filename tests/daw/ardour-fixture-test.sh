@@ -2,7 +2,8 @@
 # Opens a session saved with a released Quobble in Ardour with the plug-in built here: its settings
 # and its automation must come back, the plug-in must take the same seed on every load (the one
 # its saved state holds, or, where that holds none, one derived from the state), and its export
-# must be the recorded one, bit for bit.
+# must be the recorded one, bit for bit, on every load; saved again and reopened, the session must
+# export it too.
 # usage: ardour-fixture-test.sh FIXTURE VST3|LV2 BUNDLE PLUGIN WORK_FOLDER
 #   FIXTURE: a folder of fixtures/ (session20, session21); PLUGIN: the VST3 name or the LV2 URI
 #
@@ -44,9 +45,8 @@
 #   cmake --build BUILD_DIR --target quobble_record_session20   (or quobble_record_session21)
 # which runs
 #   ardour-fixture-test.sh --record FIXTURE VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
-# with that tree's bundles: it opens each session as this test does (the VST3 twice, which must
-# export alike; the LV2 five times) and records the SHA-256 of the exports' audio data in
-# export.sha256. The audio data is the WAV data chunk (32-bit float, stereo, 48 kHz): the exported
+# with that tree's bundles: it opens each session twice as this test does (both must export alike)
+# and records the SHA-256 of the exports' audio data in export.sha256. The audio data is the WAV data chunk (32-bit float, stereo, 48 kHz): the exported
 # file as a whole also holds the time it was written (libsndfile's PEAK chunk).
 #
 # Each step runs in its own process from a fresh copy (run-step.sh says why Ardour may need more
@@ -160,13 +160,15 @@ recorded() {
 }
 
 # Opens the fixture of the current format afresh and exports it: sets `actual` to the SHA-256 of
-# the export's audio data and `seed` to the seed the loaded plug-in took.
+# the export's audio data and `seed` to the seed the loaded plug-in took. The session is left as
+# the check saved it again ("checked").
 open_and_export() {
     session_step check open_session "$fixture" "$lower"
     actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
     seed="$(sed -n 's/^ardour-test: the loaded plug-in holds the values and the [a-z]* seed \([0-9]*\)$/\1/p' \
         "$work/check-$QUOBBLE_FORMAT.log")"
     [ -n "$seed" ] || { echo "ardour-test: FAILED: the loaded plug-in reported no seed"; exit 1; }
+    cp -R "$work/session" "$work/checked"
 }
 
 use_format() { # VST3 or LV2, as given on the command line
@@ -205,20 +207,17 @@ if [ "$mode" = record ]; then
     grep -v -- '-export.f32$' "$fixture/export.sha256" > "$work/export.sha256"
     for format in VST3 LV2; do
         use_format "$format"
-        # The LV2's export varies now and then (see below): the one most runs give is recorded.
         : > "$work/exports"
-        for run in 1 2 3 4 5; do
+        for run in 1 2; do
             open_and_export
             echo "$actual $seed" >> "$work/exports"
-            [ "$format" = VST3 ] && [ "$run" -eq 2 ] && break
         done
-        if [ "$format" = VST3 ] && [ "$(sort -u "$work/exports" | wc -l)" -ne 1 ]; then
-            echo "ardour-test: FAILED: two opens of the VST3 session exported differently:"
+        if [ "$(sort -u "$work/exports" | wc -l)" -ne 1 ]; then
+            echo "ardour-test: FAILED: two opens of the $format session exported differently:"
             cat "$work/exports"
             exit 1
         fi
-        echo "$(cut -d' ' -f1 "$work/exports" | sort | uniq -c | sort -rn | head -n 1 | awk '{print $2}')  $lower-export.f32" \
-            >> "$work/export.sha256"
+        echo "$(cut -d' ' -f1 "$work/exports" | head -n 1)  $lower-export.f32" >> "$work/export.sha256"
     done
     cp "$work/export.sha256" "$fixture/export.sha256"
     cat "$fixture/export.sha256"
@@ -235,47 +234,29 @@ for side in L R; do
         exit 1
     fi
 done
-# The session opens twice at least: each load must give the plug-in the same seed, and the VST3's
-# exports must both be the recorded one.
-# Through LV2 the plug-in hears the song position only when Ardour 7.3 sends one (README, "What
-# LV2 hosts show after a restore"), and what it plays in an export depends on how long it ran
-# before: the export is not the same in every run, though with the export right after the load
-# (ardour-fixture.lua) it is the recorded one in about four runs in five, and otherwise one other
-# that was seen. So the LV2's session opens afresh up to ten times until it has exported the
-# recorded audio once; a plug-in that plays otherwise never does.
-attempts=2
-[ "$format" = LV2 ] && attempts=10
+# The session opens twice: each load must give the plug-in the same seed and export the recorded
+# audio. Then the session as the plug-in saved it again ("checked") must export it too.
 expected="$(recorded "$lower-export.f32")"
 [ -n "$expected" ] || { echo "ardour-test: FAILED: no export of $lower recorded"; exit 1; }
-seen=""
 first_seed=""
-matched=0
-attempt=1
-while :; do
+for attempt in 1 2; do
     open_and_export
     [ -n "$first_seed" ] || first_seed="$seed"
     if [ "$seed" != "$first_seed" ]; then
         echo "ardour-test: FAILED: the plug-in took the seed $seed in run $attempt, $first_seed in the first"
         exit 1
     fi
-    if [ "$actual" = "$expected" ]; then
-        matched=$((matched + 1))
-        echo "ardour-test: the export is the recorded one (audio data SHA-256 $actual; run $attempt of $attempts)"
-    else
-        seen="$seen $actual"
-        echo "ardour-test: the export's audio data has SHA-256 $actual, not the recorded $expected (run $attempt of $attempts)"
-        if [ "$format" = VST3 ]; then
-            echo "ardour-test: FAILED: the VST3's export is not the recorded one"
-            exit 1
-        fi
-    fi
-    if [ "$matched" -gt 0 ] && [ "$attempt" -ge 2 ]; then
-        echo "ardour-test: $format session of $fixture_name passed: seed $seed on every load"
-        exit 0
-    fi
-    if [ "$attempt" -eq "$attempts" ]; then
-        echo "ardour-test: FAILED: the export is not the recorded one (SHA-256 of each run:$seen)"
+    if [ "$actual" != "$expected" ]; then
+        echo "ardour-test: FAILED: the export's audio data has SHA-256 $actual, not the recorded $expected (run $attempt)"
         exit 1
     fi
-    attempt=$((attempt + 1))
+    echo "ardour-test: the export is the recorded one (audio data SHA-256 $actual; run $attempt)"
 done
+session_step reopen from_copy checked
+actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
+if [ "$actual" != "$expected" ]; then
+    echo "ardour-test: FAILED: saved again and reopened, the session exports audio data of SHA-256 $actual, not the recorded $expected"
+    exit 1
+fi
+echo "ardour-test: saved again and reopened, the session exports the recorded audio"
+echo "ardour-test: $format session of $fixture_name passed: seed $seed on every load"

@@ -15,7 +15,11 @@
 --           its default; exported, the export's audio data written to QUOBBLE_DATA for the
 --           caller to compare; saved again as "checked", where the plug-in's state must hold the
 --           values and a seed (the session's own, or one derived from the state when it holds
---           none), which it reports
+--           none), which it reports. Through LV2, the session holds no values for the ports of
+--           today's plug-in: what Ardour's controls of them read is reported, and must be their
+--           defaults, while the plug-in plays the session's values.
+--   reopen  the "checked" snapshot: the lanes are back; exported into QUOBBLE_DATA, for the caller
+--           to compare with the recorded export
 local step = os.getenv("QUOBBLE_STEP")
 local folder = os.getenv("QUOBBLE_SESSION")
 local format = os.getenv("QUOBBLE_FORMAT") -- "VST3" or "LV2"
@@ -218,7 +222,7 @@ end
 -- Where Ardour saved the plug-in's state in the given snapshot: the file, its text, and the
 -- encoded state in it with its place. Through VST3 the session file holds it (in base64); through
 -- LV2 the state folder the session names does (in JUCE's text form).
-local function stateLocation(snapshot)
+local function stateLocation(snapshot, anyLv2State)
     local path = folder .. "/" .. snapshot .. ".ardour"
     local file = readFile(path)
     if format == "VST3" then
@@ -226,13 +230,14 @@ local function stateLocation(snapshot)
         if not text then fail("no VST3 state in " .. snapshot) end
         return { path = path, file = file, from = from, to = to, text = text }
     end
-    local id, stateFolder = file:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
-    if not id then fail("no LV2 state in " .. snapshot) end
+    local id, ports = file:match('<Processor id="(%d+)" name="Quobble v2".-(<lv2 .-</lv2>)')
+    local stateFolder = ports and ports:match('^<lv2 [^>]-state%-dir="([^"]+)"')
+    if not stateFolder then fail("no LV2 state in " .. snapshot) end
     path = folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl"
     file = readFile(path)
     local from, text, to = file:match(':StateString> "()([^"]+)()"')
-    if not text then fail("no state string in the LV2 state") end
-    return { path = path, file = file, from = from, to = to, text = text, id = id, stateFolder = stateFolder }
+    if not text and not anyLv2State then fail("no state string in the LV2 state") end
+    return { path = path, file = file, from = from, to = to, text = text, id = id, stateFolder = stateFolder, ports = ports }
 end
 
 -- The saved state as bytes: through VST3, Ardour's container of the component's state; through
@@ -313,6 +318,29 @@ local function stateValues(state)
     return values
 end
 
+-- What the plug-in gave Ardour to save in the given snapshot: its parameter values (numbers, by ID),
+-- its seed (nil when it saved none) and a description for messages. Through VST3 the plug-in's own
+-- document holds both. Through LV2, a state of the 2.0 or 2.1 LV2 is that document (as JUCE's
+-- wrapper saved it); today's keeps the parameters on the ports, whose values Ardour saves in the
+-- session, and in its state folder the seed and the values that are not on the ports.
+local function savedSetting(snapshot)
+    local location = stateLocation(snapshot, true)
+    if format == "VST3" or location.text then
+        local document = savedPluginState(snapshot)
+        local values = {}
+        for id, value in pairs(stateValues(document)) do values[id] = tonumber(value) end
+        return values, document:match(seedPattern), document
+    end
+    local values = {}
+    for symbol, value in location.ports:gmatch('<Port symbol="([^"]+)" value="([^"]+)"/>') do
+        values[symbol] = tonumber(value)
+    end
+    for id, value in (location.file:match('#valuesNotOnPorts> "([^"]*)"') or ""):gmatch("([^%s=]+)=(%S+)") do
+        values[id] = tonumber(value)
+    end
+    return values, location.file:match('#seed> "(%d+)"'), location.ports .. "\n" .. location.file
+end
+
 local function theTrack()
     local route = Session:route_by_name(track)
     if route:isnil() or route:to_track():isnil() then fail("the session has no track " .. track) end
@@ -338,6 +366,22 @@ local function controlsOf(processor)
                 controls[control:desc().label] = control
             elseif control:name():sub(1, #prefix) == prefix then
                 controls[control:name():sub(#prefix + 1)] = control
+            end
+        end
+    end
+    return controls
+end
+
+-- The LV2's port controls, by parameter ID: every control that is not a property's and has the
+-- label of a parameter.
+local function portControlsOf(processor)
+    local controls = {}
+    local automatable = processor:to_automatable()
+    for p in automatable:all_automatable_params():iter() do
+        local control = automatable:automation_control(p, false)
+        if control and not control:isnil() and control:name():sub(1, 9) ~= "property-" then
+            for _, parameter in ipairs(parameters) do
+                if control:desc().label == parameter.label then controls[parameter.id] = control end
             end
         end
     end
@@ -429,7 +473,8 @@ local function export()
     report(string.format("exported %d frames", size // 8))
 end
 
-if step == "base" or step == "unplug" or step == "insert" or (step == "seed" and fixture.seed) or step == "check" then
+if step == "base" or step == "unplug" or step == "insert" or (step == "seed" and fixture.seed) or step == "check"
+    or step == "reopen" then
     local backend = AudioEngine:set_backend("None (Dummy)", "", "")
     -- Recording runs the dummy engine ten times faster than real time.
     if step == "base" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
@@ -540,8 +585,8 @@ local function check()
         if math.abs(default - setting.default) > 1e-4 then
             fail(setting.id .. " has the default " .. default .. ", not " .. setting.default)
         end
-        -- Ardour keeps VST3 values in its session; an LV2 plug-in's values live only in its own
-        -- state (README, "What LV2 hosts show after a restore"), checked below.
+        -- Ardour keeps VST3 values in its session; the 2.0 and 2.1 LV2 kept them in its own state
+        -- (checked below), and Ardour's controls of those properties read only what Ardour set.
         if format == "VST3" then
             local value = toReal(control, setting, control:get_value())
             local wrong = setting.steps and math.floor(value + 0.5) ~= setting.value
@@ -559,38 +604,61 @@ local function check()
         end
     end
     checkAutomation(controls)
-    -- Exported at once: what the LV2 plays depends on how long it ran before (README, "What LV2
-    -- hosts show after a restore").
+    -- Through LV2, Ardour's controls of the ports read what the session holds for them: nothing,
+    -- so their defaults, as nothing writes them without the plug-in's window.
+    if format == "LV2" then
+        local ports = portControlsOf(theProcessor())
+        local shown = {}
+        for _, parameter in ipairs(parameters) do
+            local control = ports[parameter.id] or fail("no port control of " .. parameter.id .. " after loading")
+            shown[#shown + 1] = string.format("%s %g", parameter.label, control:get_value())
+            if control:get_value() ~= parameter.default then
+                fail("Ardour's control of the port " .. parameter.id .. " reads " .. control:get_value()
+                    .. " after loading, not its default " .. parameter.default)
+            end
+        end
+        report("Ardour's controls of the ports after loading: " .. table.concat(shown, ", "))
+        -- Those of the 2.1 properties read what Ardour itself set, or their lanes: reported only.
+        local properties = {}
+        for _, parameter in ipairs(parameters) do
+            properties[#properties + 1] = string.format("%s (2.1) %g", parameter.label, controls[parameter.id]:get_value())
+        end
+        report("Ardour's controls of the 2.1 properties after loading: " .. table.concat(properties, ", "))
+    end
     export()
     ARDOUR.LuaAPI.usleep(500000)
     -- Saved again under another name, the loaded plug-in gives its state anew, seed included.
     Session:save_state("checked", false, false, false, false, false)
-    local saved, checked = savedPluginState(name), savedPluginState("checked")
-    local values = stateValues(checked)
+    local values, loadedSeed, checked = savedSetting("checked")
     for _, setting in ipairs(settings) do
-        local expected = string.format("%.1f", setting.value)
-        if values[setting.id] ~= expected then
-            fail("the loaded plug-in's state has " .. setting.id .. " " .. tostring(values[setting.id]) .. ", not " .. expected .. ": " .. checked)
+        if values[setting.id] ~= setting.value then
+            fail("the loaded plug-in saved " .. setting.id .. " " .. tostring(values[setting.id]) .. ", not " .. setting.value .. ": " .. checked)
         end
     end
     if format == "LV2" then
-        for id, value in pairs(values) do
-            local control = controls[id]
-            if not known[id] and (not control or math.abs(tonumber(value) - control:desc().normal) > 1e-4) then
-                fail("the loaded plug-in's state has " .. id .. " " .. value .. ", not its default: " .. checked)
+        for _, parameter in ipairs(parameters) do
+            if not known[keyOf(parameter)] and values[parameter.id] ~= parameter.default then
+                fail("the loaded plug-in saved " .. parameter.id .. " " .. tostring(values[parameter.id]) .. ", not its default: " .. checked)
             end
         end
     end
-    local savedSeed = saved:match(seedPattern)
+    local _, savedSeed, saved = savedSetting(name)
     if savedSeed ~= fixture.seed then
         fail("the session's plug-in state holds the seed " .. (savedSeed or "none") .. ", where " .. fixture.release
             .. " saved " .. (fixture.seed or "none") .. ": " .. saved)
     end
-    local loadedSeed = checked:match(seedPattern) or fail("the loaded plug-in saved no seed: " .. checked)
+    if not loadedSeed then fail("the loaded plug-in saved no seed: " .. checked) end
     if fixture.seed and loadedSeed ~= fixture.seed then
         fail("the loaded plug-in holds the seed " .. loadedSeed .. ", not the session's " .. fixture.seed)
     end
     report("the loaded plug-in holds the values and the " .. (fixture.seed and "saved" or "derived") .. " seed " .. loadedSeed)
+end
+
+-- The session as the plug-in saved it again, exported.
+local function reopen()
+    checkAutomation(controlsOf(theProcessor()))
+    export()
+    report("the session saved again plays")
 end
 
 if step == "base" then
@@ -603,10 +671,10 @@ if step == "base" then
     os.execute('rm -rf "' .. folder .. '/peaks"')
 elseif step == "seed" and not fixture.seed then
     report("the fixture names no seed: the saved state keeps none")
-elseif step == "unplug" or step == "insert" or step == "seed" or step == "check" then
+elseif step == "unplug" or step == "insert" or step == "seed" or step == "check" or step == "reopen" then
     if step == "seed" then giveSavedStateSeed(fixture.seed) end
-    if not load_session(folder, name) then fail("cannot load the session") end
-    local steps = { unplug = unplug, insert = insert, seed = saveWithSeed, check = check }
+    if not load_session(folder, step == "reopen" and "checked" or name) then fail("cannot load the session") end
+    local steps = { unplug = unplug, insert = insert, seed = saveWithSeed, check = check, reopen = reopen }
     steps[step]()
     -- Lua lets go of the session's objects before it closes.
     collectgarbage()

@@ -1,11 +1,19 @@
 -- One step of the Ardour test, run by ardour-test.sh in its own ardour7-lua process (QUOBBLE_STEP):
 --   make     a 48 kHz session at 120 BPM in 4/4 with two stereo tracks, each holding eight bars of
 --            a test signal of its own
---   insert   the plug-in on each track at settings of its own, saved, exported (export/full)
---   reload   the saved session: the parameters, the plug-in's state and its seed are back, the first
---            export is good, and the session exported again (export/again)
+--   insert   the plug-in on each track at settings of its own, saved, exported (export/plain); then
+--            an automation lane on one parameter, in Play, saved, exported (export/full)
+--   reload   the saved session: the parameters, the lane, the plug-in's state and its seed are
+--            back, and Ardour's controls read the values; the first export is good, and the
+--            session is exported again (export/again) and, after five seconds, once more
+--            (export/waited)
 --   later    the saved session exported from bar 3 to the end (export/later)
---   compare  the second export is the first, bit for bit; the later one is the first from bar 4 on
+--   compare  the second and third exports are the first, bit for bit; the later one is the first
+--            from bar 4 on; the lane plays from its point: the first export is the plain one,
+--            bit for bit, until the lane moves, and differs soon after
+-- VST3 and LV2 are held to the same checks. Through VST3 the plug-in's state (its own document, in
+-- the session file) holds the values; through LV2, Ardour saves the values of the ports in the
+-- session and the plug-in's state folder holds the seed.
 -- Ardour runs its processing on two threads, so the two instances may run at the same time.
 local step = os.getenv("QUOBBLE_STEP")
 local folder = os.getenv("QUOBBLE_SESSION")
@@ -21,18 +29,30 @@ local bars = 8
 -- plug-in's random draws decide what each track plays.
 local settings = {
     ["Audio 1"] = {
-        { label = "Probability", value = 50, lower = 0, upper = 100 },
-        { label = "Swing", value = 62, lower = 25, upper = 75 },
-        { label = "Divisions", value = 12, lower = 2, upper = 32 },
+        { id = "Probability", label = "Probability", value = 50, lower = 0, upper = 100 },
+        { id = "Swing", label = "Swing", value = 62, lower = 25, upper = 75 },
+        { id = "Divisions", label = "Divisions", value = 12, lower = 2, upper = 32 },
     },
     ["Audio 2"] = {
-        { label = "Probability", value = 50, lower = 0, upper = 100 },
-        { label = "Divisions", value = 6, lower = 2, upper = 32 },
-        { label = "Stereo", value = 1, lower = 0, upper = 1 },
-        { label = "Scatter", value = 40, lower = 0, upper = 100 },
+        { id = "Probability", label = "Probability", value = 50, lower = 0, upper = 100 },
+        { id = "Divisions", label = "Divisions", value = 6, lower = 2, upper = 32 },
+        { id = "Stereo", label = "Stereo", value = 1, lower = 0, upper = 1 },
+        { id = "Scatter", label = "Scatter", value = 40, lower = 0, upper = 100 },
     },
 }
 local trackNames = { "Audio 1", "Audio 2" }
+
+-- An automation lane in Play on Audio 1's Probability: it holds the value set for the first bar,
+-- rises to 100 % over the next beat and holds that, so that every sub-step fires from then on. Each
+-- point's value is exact in binary, also normalised; the export from bar 3 finds the lane settled.
+-- (Probability has no glide of its own, which would reach its new value only nearly.)
+local lane = {
+    track = "Audio 1",
+    setting = settings["Audio 1"][1],
+    points = { { 0, 50 }, { bar, 50 }, { bar + bar // 4, 100 } },
+}
+-- Ardour's dummy engine processes blocks of this many frames, also when it exports.
+local block = 1024
 
 -- Written at once: Ardour may crash on its way out and take buffered output with it.
 local function report(message)
@@ -165,23 +185,6 @@ local function decodeBase64(text)
     return table.concat(bytes)
 end
 
--- JUCE's own text form of binary data: the byte count, a dot, then six bits a character, low first.
-local function decodeJuceBase64(text)
-    local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    local size, encoded = text:match("^(%d+)%.(.*)$")
-    if not size then fail("the LV2 state is not in JUCE's text form") end
-    local bytes, bits, count = {}, 0, 0
-    for char in encoded:gmatch(".") do
-        bits = bits | (alphabet:find(char, 1, true) - 1) << count
-        count = count + 6
-        while count >= 8 and #bytes < tonumber(size) do
-            bytes[#bytes + 1] = string.char(bits & 0xff)
-            bits, count = bits >> 8, count - 8
-        end
-    end
-    return table.concat(bytes)
-end
-
 -- The part of a session file that describes the named route: from its tag to the next route's.
 local function routeXml(session, track)
     local starts = {}
@@ -197,33 +200,51 @@ local function routeXml(session, track)
     fail("no route " .. track .. " in the session")
 end
 
--- The state the track's plug-in gave Ardour at the last save of the given snapshot.
+-- What the track's plug-in gave Ardour at the last save of the given snapshot: its parameter values
+-- by ID, its seed, and a description for messages. Through VST3, the plug-in's own document in the
+-- session file holds both. Through LV2, Ardour keeps the ports' values in the session file and the
+-- plug-in's state folder the seed; a new session's state holds neither a 2.1 state string nor
+-- values that are not on the ports.
 local function savedPluginState(snapshot, track)
     local route = routeXml(readFile(folder .. "/" .. snapshot .. ".ardour"), track)
+    local values = {}
     if format == "VST3" then
-        return decodeBase64(route:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state of " .. track .. " in " .. snapshot))
+        local state = decodeBase64(route:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state of " .. track .. " in " .. snapshot))
+        local document = state:match("<Vandrell.*") or state
+        for id, value in document:gmatch('<PARAM id="([^"]+)" value="([^"]+)"/>') do
+            values[id] = tonumber(value)
+        end
+        local seed = document:match('^<Vandrell [^>]-seed="(%d+)"')
+        return values, seed, document
     end
-    local id, stateFolder = route:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
-    if not id then fail("no LV2 state of " .. track .. " in " .. snapshot) end
+    local id, lv2 = route:match('<Processor id="(%d+)" name="Quobble v2".-(<lv2 .-</lv2>)')
+    if not id then fail("no LV2 plug-in on " .. track .. " in " .. snapshot) end
+    for symbol, value in lv2:gmatch('<Port symbol="([^"]+)" value="([^"]+)"/>') do
+        values[symbol] = tonumber(value)
+    end
+    local stateFolder = lv2:match('^<lv2 [^>]-state%-dir="([^"]+)"') or fail("no LV2 state folder of " .. track .. " in " .. snapshot)
     local ttl = readFile(folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl")
-    return decodeJuceBase64(ttl:match(':StateString> "([^"]+)"') or fail("no state string in the LV2 state"))
+    for _, other in ipairs({ ":StateString>", "#valuesNotOnPorts>" }) do
+        if ttl:find(other, 1, true) then fail(track .. "'s plug-in state in " .. snapshot .. " holds " .. other .. ": " .. ttl) end
+    end
+    local seed = ttl:match('#seed> "(%d+)"')
+    return values, seed, lv2 .. "\n" .. ttl
 end
 
--- Checks the values in each plug-in's own saved state; returns the seeds, by track.
+-- Checks the values the plug-in gave Ardour to save; returns the seeds, by track.
 local function checkPluginStates(snapshot)
     local seeds = {}
     for _, track in ipairs(trackNames) do
-        local state = savedPluginState(snapshot, track)
-        local document = state:match("<Vandrell.*") or state
+        local values, seed, saved = savedPluginState(snapshot, track)
         for _, setting in ipairs(settings[track]) do
-            local expected = string.format('<PARAM id="%s" value="%.1f"/>', setting.label, setting.value)
-            if not state:find(expected, 1, true) then
-                fail("the plug-in's state of " .. track .. " in " .. snapshot .. " lacks " .. expected .. ": " .. document)
+            if values[setting.id] ~= setting.value then
+                fail(string.format("%s's plug-in in %s saved %s %s, not %g: %s", track, snapshot, setting.id,
+                    tostring(values[setting.id]), setting.value, saved))
             end
         end
-        seeds[track] = document:match('^<Vandrell [^>]-seed="(%d+)"') or fail(track .. "'s plug-in saved no seed: " .. document)
+        seeds[track] = seed or fail(track .. "'s plug-in saved no seed: " .. saved)
     end
-    report("the plug-ins' own states in " .. snapshot .. " hold the values and the seeds "
+    report("the plug-ins' saved states in " .. snapshot .. " hold the values and the seeds "
         .. seeds[trackNames[1]] .. ", " .. seeds[trackNames[2]])
     return seeds
 end
@@ -255,14 +276,41 @@ local function controlRange(control, setting)
     return desc.lower, desc.upper
 end
 
-local function toControl(control, setting)
+-- The setting's value (or the given one) in the control's units.
+local function toControl(control, setting, value)
     local lower, upper = controlRange(control, setting)
-    return lower + (setting.value - setting.lower) / (setting.upper - setting.lower) * (upper - lower)
+    return lower + ((value or setting.value) - setting.lower) / (setting.upper - setting.lower) * (upper - lower)
 end
 
-local function toReal(control, setting)
+-- The control's value (or the given one, in its units) as a real value.
+local function toReal(control, setting, value)
     local lower, upper = controlRange(control, setting)
-    return setting.lower + (control:get_value() - lower) / (upper - lower) * (setting.upper - setting.lower)
+    return setting.lower + ((value or control:get_value()) - lower) / (upper - lower) * (setting.upper - setting.lower)
+end
+
+local function describePoints(points)
+    local text = {}
+    for _, point in ipairs(points) do text[#text + 1] = point[1] .. ": " .. point[2] end
+    return table.concat(text, ", ")
+end
+
+-- The lane's control holds exactly its points and plays them back.
+local function checkLane(control)
+    if control:automation_state() ~= ARDOUR.AutoState.Play then
+        fail("the " .. lane.setting.label .. " automation is in state " .. tostring(control:automation_state()) .. ", not Play")
+    end
+    local seen = {}
+    for event in control:alist():events():iter() do
+        seen[#seen + 1] = { event.when:samples(), toReal(control, lane.setting, event.value) }
+    end
+    local same = #seen == #lane.points
+    for i, point in ipairs(lane.points) do
+        same = same and seen[i][1] == point[1] and seen[i][2] == point[2]
+    end
+    if not same then
+        fail("the " .. lane.setting.label .. " automation is " .. describePoints(seen) .. ", not " .. describePoints(lane.points))
+    end
+    report(lane.track .. "'s " .. lane.setting.label .. " automation plays back " .. describePoints(seen))
 end
 
 local function theProcessor(track)
@@ -335,6 +383,7 @@ end
 if step ~= "compare" then
     ARDOUR.config():set_processor_usage(2)
     local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+    if backend:buffer_size() ~= block then fail("the dummy engine runs blocks of " .. backend:buffer_size() .. " frames, not " .. block) end
     -- Recording the session runs the dummy engine ten times faster than real time.
     if step == "make" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
 end
@@ -387,41 +436,39 @@ elseif step == "insert" then
     end
     -- Ardour hands values to an LV2 plug-in in its next processed blocks; a loaded machine needs time.
     ARDOUR.LuaAPI.usleep(1500000)
-    -- Saved before the export, which is where Ardour itself crashes now and then.
+    -- Saved before each export, which is where Ardour itself crashes now and then.
     Session:save_state("", false, false, false, false, false)
     local seeds = checkPluginStates(name)
     if seeds[trackNames[1]] == seeds[trackNames[2]] then fail("the two instances have the same seed") end
+    export("plain")
+    local control = controlsOf(theProcessor(lane.track))[lane.setting.label] or fail("no parameter " .. lane.setting.label)
+    local list = control:alist()
+    for _, point in ipairs(lane.points) do
+        list:add(Temporal.timepos_t(point[1]), toControl(control, lane.setting, point[2]), false, true)
+    end
+    control:set_automation_state(ARDOUR.AutoState.Play)
+    Session:save_state("", false, false, false, false, false)
+    checkLane(control)
     export("full")
     collectgarbage()
     close_session()
 elseif step == "reload" then
     checkExport("full")
     if not load_session(folder, name) then fail("cannot load the session") end
+    -- Ardour keeps the values of the VST3's parameters and of the LV2's ports in its session, and
+    -- its controls read them.
     for _, track in ipairs(trackNames) do
         local controls = controlsOf(theProcessor(track))
-        -- Ardour keeps VST3 parameter values in its session and shows them. An LV2 plug-in's values
-        -- live only in its own state: Ardour 7.3 stores no value for an LV2 property control, and
-        -- its control reads only what Ardour itself set, not the patch:Set messages the plug-in
-        -- sends after its restore (README, "What LV2 hosts show after a restore"). So it is only
-        -- reported here.
-        local seen = {}
         for _, setting in ipairs(settings[track]) do
             local control = controls[setting.label] or fail("no parameter " .. setting.label .. " after reloading")
-            if format == "VST3" then
-                local value = toReal(control, setting)
-                if math.abs(value - setting.value) > 0.01 then
-                    fail(track .. "'s " .. setting.label .. " is " .. value .. " after reloading, not " .. setting.value)
-                end
-            else
-                seen[#seen + 1] = string.format("%s %g (restored: %g)", setting.label, control:get_value(), setting.value)
+            local value = toReal(control, setting)
+            if math.abs(value - setting.value) > 0.01 then
+                fail(track .. "'s " .. setting.label .. " is " .. value .. " after reloading, not " .. setting.value)
             end
         end
-        if format == "VST3" then
-            report("Ardour shows " .. track .. "'s values after reloading")
-        else
-            report("Ardour's own LV2 controls of " .. track .. " after reloading: " .. table.concat(seen, ", "))
-        end
+        report("Ardour shows " .. track .. "'s values after reloading")
     end
+    checkLane(controlsOf(theProcessor(lane.track))[lane.setting.label] or fail("no parameter " .. lane.setting.label .. " after reloading"))
     -- Saved again under another name, the reloaded plug-ins give their states anew, seeds included.
     Session:save_state("reloaded", false, false, false, false, false)
     local before, after = checkPluginStates(name), checkPluginStates("reloaded")
@@ -429,6 +476,9 @@ elseif step == "reload" then
         if before[track] ~= after[track] then fail(track .. "'s seed is " .. after[track] .. " after reloading, not " .. before[track]) end
     end
     export("again")
+    -- What the plug-ins play must not depend on how long they ran before the export.
+    ARDOUR.LuaAPI.usleep(5000000)
+    export("waited")
     collectgarbage()
     close_session()
 elseif step == "later" then
@@ -438,36 +488,44 @@ elseif step == "later" then
     collectgarbage()
     close_session()
 elseif step == "compare" then
-    -- The reloaded session plays the same: same settings, same seeds, same song positions.
-    local full, again = readFloats(exportFile("full")), readFloats(exportFile("again"))
-    if #again ~= #full then fail("the second export has " .. #again .. " samples, the first " .. #full) end
-    local againLargest, againFirst = compare(full, again, 0, 0)
+    local failed = false
+    local function check(ok, message)
+        report((ok and "" or "FAILED: ") .. message)
+        failed = failed or not ok
+    end
+    -- The reloaded session plays the same: same settings, same seeds, same song positions, also
+    -- after waiting.
+    local full = readFloats(exportFile("full"))
+    for _, label in ipairs({ "again", "waited" }) do
+        local other = readFloats(exportFile(label))
+        if #other ~= #full then fail("the " .. label .. " export has " .. #other .. " samples, the first " .. #full) end
+        local largest, first = compare(full, other, 0, 0)
+        check(not first, first and string.format("the %s export differs from the first from %.4f s on, by up to %g",
+            label, first / rate, largest) or "the " .. label .. " export is the first, bit for bit")
+    end
     -- Bar 3 on: what the plug-ins draw follows the place in the song, so once a bar has taken away
     -- what they heard before the export, the audio is that of the whole export.
     local later = readFloats(exportFile("later"))
     if #later ~= #full - 2 * 2 * bar then fail("the export from bar 3 has " .. #later .. " samples, not " .. #full - 4 * bar) end
     local inBar3 = compare(full, later, 2 * bar, 2 * bar)
     local laterLargest, laterFirst = compare(full, later, 3 * bar, 2 * bar)
-    -- Through LV2, Ardour 7.3 and JUCE's wrapper do not give the plug-in the song position it
-    -- needs for this: reported, not failed (README, "What LV2 hosts show").
-    local lv2 = format == "LV2"
-    local failure = lv2 and "LV2 in Ardour, not a failure: " or "FAILED: "
-    local failed = false
-    if againFirst then
-        report(string.format("%sthe second export differs from the first from %.4f s on, by up to %g",
-            failure, againFirst / rate, againLargest))
-        failed = not lv2
-    else
-        report("the reloaded session exports the same audio, bit for bit")
-    end
-    if laterLargest >= 1e-5 then
-        report(string.format("%sthe export from bar 3 differs from the whole one from bar 4 on by up to %g (%.1f dBFS), first at %.4f s",
-            failure, laterLargest, 20 * math.log(laterLargest, 10), laterFirst / rate))
-        failed = failed or not lv2
-    else
-        report(string.format("the export from bar 3 is the whole one from bar 4 on (largest difference %g; in bar 3 %g)",
-            laterLargest, inBar3))
-    end
+    check(laterLargest < 1e-5, laterLargest < 1e-5
+        and string.format("the export from bar 3 is the whole one from bar 4 on (largest difference %g; in bar 3 %g)", laterLargest, inBar3)
+        or string.format("the export from bar 3 differs from the whole one from bar 4 on by up to %g (%.1f dBFS), first at %.4f s",
+            laterLargest, 20 * math.log(laterLargest, 10), laterFirst / rate))
+    -- The lane plays from its point: until it moves (at its second point) the export is the one
+    -- without it, and within the next bar it is not. Ardour splits an LV2's block where a point is,
+    -- and it plays from there. JUCE's VST3 wrapper plays the last value Ardour queues for a block
+    -- from the block's start, so there the lane may move up to a block early.
+    local plain = readFloats(exportFile("plain"))
+    if #plain ~= #full then fail("the plain export has " .. #plain .. " samples, the full one " .. #full) end
+    local moves = lane.points[2][1]
+    local earliest = format == "LV2" and moves or moves // block * block
+    local laneLargest, laneFirst = compare(full, plain, 0, 0)
+    check(laneFirst and laneFirst >= earliest and laneFirst < moves + bar and laneLargest > 1e-3,
+        laneFirst and string.format("the %s lane changes the export from %.4f s on (it moves at %.4f s; %s earliest at %.4f s), by up to %g",
+            lane.setting.label, laneFirst / rate, moves / rate, format, earliest / rate, laneLargest)
+        or "the " .. lane.setting.label .. " lane changes nothing in the export")
     if failed then os.exit(1) end
 else
     fail("unknown step " .. tostring(step))

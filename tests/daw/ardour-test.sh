@@ -1,8 +1,10 @@
 #!/bin/sh
 # Loads the plug-in in Ardour, a DAW someone else wrote, through Debian's headless Lua session
 # runner: a 48 kHz session with two stereo tracks of test signal, an instance of the plug-in on each
-# at settings of its own, saved, exported, reloaded and exported again, exported from bar 3; the
-# exports must agree (ardour-session.lua does each step).
+# at settings of its own and an automation lane on one parameter, saved, exported, reloaded (the
+# values back in Ardour's controls) and exported twice more, the second time after waiting, and
+# exported from bar 3; the exports must agree, and the lane must play from its point
+# (ardour-session.lua does each step). VST3 and LV2 are held to the same checks.
 # usage: ardour-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
 #
 # Each step runs in its own process from a known starting point (run-step.sh says why).

@@ -1,5 +1,6 @@
 // Hands arbitrary states to the LV2 plug-in's restore, as a host reopening a damaged project would:
-// the 2.1 state string, the seed, the preset path and the compare setting, of any type and bytes.
+// the 2.1 state string, the seed, the preset path, the compare setting and the values not on the
+// ports, of any type and bytes.
 // The instance must then play finite audio, and what it saves must restore into a new instance
 // that saves it again unchanged.
 #include "fuzz/FuzzChecks.h"

@@ -25,8 +25,8 @@ struct Lv2StateField
 inline std::vector<Lv2StateField> lv2StateFields (const std::uint8_t* data, std::size_t size)
 {
     static const char* const keys[] { vandrell::lv2::kLegacyStateKey, vandrell::lv2::kSeedKey,
-                                      vandrell::lv2::kPresetPathKey, vandrell::lv2::kCompareKey,
-                                      "urn:quobble:unknown" };
+                                      vandrell::lv2::kPresetPathKey,  vandrell::lv2::kCompareKey,
+                                      "urn:quobble:unknown",          vandrell::lv2::kValuesNotOnPortsKey };
     static const char* const types[] { LV2_ATOM__String, LV2_ATOM__Chunk, LV2_ATOM__Int, LV2_ATOM__Path };
     std::vector<Lv2StateField> fields;
     const std::string bytes (reinterpret_cast<const char*> (data), size);

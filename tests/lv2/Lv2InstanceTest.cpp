@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -129,9 +130,53 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
     return { left, right };
 }
 
-// The take through the plug-in in blocks of the sizes `nextBlock` gives.
+// The sizes of the blocks that `nextBlock` gives for the take.
 template <typename NextBlock>
-std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take, NextBlock nextBlock,
+std::vector<std::uint32_t> blocksOf (const Take& take, NextBlock nextBlock)
+{
+    std::vector<std::uint32_t> blocks;
+    for (std::uint32_t done = 0; done < take.length; done += blocks.back())
+        blocks.push_back (std::min<std::uint32_t> (nextBlock(), take.length - done));
+    return blocks;
+}
+
+// A value the 2.1 LV2 was given through its property, as its processor played it: JUCE's wrapper
+// set the parameter's normalised value, and the processor read the value back from it.
+float valueAs21Played (int parameter, float value)
+{
+    static VandrellTemplateAudioProcessor processor;
+    const auto& id = kParametersInHostOrder[(size_t) parameter];
+    auto* held = processor.parameters.getParameter (id);
+    held->setValueNotifyingHost (held->convertTo0to1 (value));
+    return *processor.parameters.getRawParameterValue (id);
+}
+
+// What the plug-in plays of the take in these blocks: each property set from the start of the
+// block it comes in, as the 2.1 interface played it, at the value 2.1 played.
+Take asPlayedInBlocks (Take take, const std::vector<std::uint32_t>& blocks)
+{
+    for (auto& event : take.events)
+    {
+        if (event.position)
+            continue;
+        std::uint32_t start = 0;
+        for (const auto size : blocks)
+        {
+            if (event.frame < start + size)
+                break;
+            start += size;
+        }
+        event.frame = start;
+        event.value = valueAs21Played (event.parameter, event.value);
+    }
+    std::stable_sort (take.events.begin(), take.events.end(),
+                      [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+    return take;
+}
+
+// The take through the plug-in in these blocks.
+std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take,
+                                                                    const std::vector<std::uint32_t>& blocks,
                                                                     bool inPlace = false)
 {
     Lv2TestHost::Options options;
@@ -147,9 +192,9 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
     auto left = inputChannel (0, take.length);
     auto right = inputChannel (1, take.length);
     size_t next = 0;
-    for (std::uint32_t done = 0; done < take.length;)
+    std::uint32_t done = 0;
+    for (const auto frames : blocks)
     {
-        const auto frames = std::min<std::uint32_t> (nextBlock(), take.length - done);
         for (; next < take.events.size() && take.events[next].frame < done + frames; ++next)
         {
             const auto& event = take.events[next];
@@ -165,6 +210,12 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
         done += frames;
     }
     return { left, right };
+}
+
+template <typename NextBlock>
+std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& take, NextBlock nextBlock)
+{
+    return renderWithPlugin (take, blocksOf (take, nextBlock));
 }
 
 PlainValues defaultValues()
@@ -247,7 +298,7 @@ void expectSame (const std::pair<std::vector<float>, std::vector<float>>& expect
 const std::uint64_t kKnownCases[] { 1, 2 };
 } // namespace
 
-TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize)
+TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocksStartAtEveryBlockSize)
 {
     std::vector<std::uint64_t> cases (std::begin (kKnownCases), std::end (kKnownCases));
     for (std::uint64_t i = 0; i < 30; ++i)
@@ -256,7 +307,6 @@ TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize
     for (const auto caseSeed : cases)
     {
         const auto take = randomTake (caseSeed);
-        const auto expected = renderWithEngine (take);
         std::mt19937 sizes ((unsigned) caseSeed);
         const std::pair<std::string, std::function<std::uint32_t()>> blockings[] {
             { "one block", [] { return 1u << 30; } },
@@ -269,12 +319,13 @@ TEST (Lv2Instance, EveryPositionAndPropertyTakesEffectAtItsFrameAtEveryBlockSize
         {
             if (name == "blocks of 1" && take.length > 60000)
                 continue; // slow, and covered by the shorter takes
-            expectSame (expected, renderWithPlugin (take, nextBlock), take.stereoOut,
+            const auto blocks = blocksOf (take, nextBlock);
+            expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks),
+                        take.stereoOut,
                         "case " + std::to_string (caseSeed) + ", " + name + " (" + take.describe() + ")");
         }
-        expectSame (expected,
-                    renderWithPlugin (
-                        take, [] { return 512u; }, true),
+        const auto blocks = blocksOf (take, [] { return 512u; });
+        expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks, true),
                     take.stereoOut, "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
     }
 }
@@ -337,7 +388,7 @@ TEST (Lv2Instance, APortCountsWhenItChangesSoAPropertySetHoldsUntilThen)
     host.run (left.data() + 2 * block, right.data() + 2 * block, take.length - 2 * block);
 
     take.events.push_back ({ 0, HostPosition { 120.0, 0.0, true, true }, 4, -1, 0.0f });
-    take.events.push_back ({ 0, std::nullopt, 4, 2, 70.0f });
+    take.events.push_back ({ 0, std::nullopt, 4, 2, valueAs21Played (2, 70.0f) });
     take.events.push_back ({ 2 * block, std::nullopt, 4, 2, 30.0f });
     expectSame (renderWithEngine (take), { left, right }, true, "Swing");
 }
@@ -456,6 +507,127 @@ TEST (Lv2Instance, A21StatePlaysItsValuesAndSeedUntilThePortsChange)
         expectSame (renderWithEngine (take), { left, right }, true, "round " + std::to_string (round));
         EXPECT_EQ (host.save().at (lv2::kSeedKey).second.c_str(), std::to_string (take.seed));
     }
+}
+
+namespace
+{
+// The "ID=value" pairs of a saved state's values not on the ports, by parameter index.
+std::map<int, float> valuesNotOnPortsIn (const Lv2TestHost::State& state)
+{
+    std::map<int, float> values;
+    const auto found = state.find (lv2::kValuesNotOnPortsKey);
+    if (found == state.end())
+        return values;
+    std::istringstream words (found->second.second.c_str());
+    for (std::string word; words >> word;)
+    {
+        const auto equals = word.find ('=');
+        for (int i = 0; i < kParameterCount; ++i)
+            if (kParametersInHostOrder[(size_t) i].toStdString() == word.substr (0, equals))
+                values[i] = std::stof (word.substr (equals + 1));
+    }
+    return values;
+}
+} // namespace
+
+// A session of 2.1 saved again before the window wrote its values to the ports: the state keeps
+// the values the ports do not hold (those of the 2.1 state and of properties, not those a port
+// changed since), and they play again after a restore; a restored state without them gives each
+// parameter back to its port.
+TEST (Lv2Instance, ValuesThePortsDoNotHoldAreSavedAndPlayAgainAfterARestore)
+{
+    std::mt19937_64 random (22);
+    for (int round = 0; round < 6; ++round)
+    {
+        VandrellTemplateAudioProcessor processor;
+        processor.setSeed (random());
+        for (int i = 0; i < kParameterCount; ++i)
+            if (auto* parameter = processor.parameters.getParameter (kParametersInHostOrder[(size_t) i]))
+                parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+        PlainValues expected {};
+        for (int i = 0; i < kParameterCount; ++i)
+            expected[(size_t) i] = *processor.parameters.getRawParameterValue (kParametersInHostOrder[(size_t) i]);
+
+        // The session's instance: the 2.1 state, then one port moved and one property set.
+        const auto moved = (int) (random() % kParameterCount);
+        auto property = (int) (random() % kParameterCount);
+        if (property == moved)
+            property = (property + 1) % kParameterCount;
+        // A port counts when it changes.
+        auto movedTo = randomValue (random, moved);
+        while (movedTo == pluginParameterSpecs()[(size_t) moved].defaultValue)
+            movedTo = randomValue (random, moved);
+        const auto propertyTo = randomValue (random, property);
+        Lv2TestHost first;
+        Lv2TestHost::State legacy;
+        legacy[lv2::kLegacyStateKey] = { first.map (LV2_ATOM__String), legacyStateOf (processor) };
+        for (int i = 0; i < kParameterCount; ++i)
+            first.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+        first.restore (legacy);
+        std::vector<float> left (512), right (512);
+        first.run (left.data(), right.data(), 512);
+        first.setParameter (moved, movedTo);
+        first.addPropertySet (100, pluginParameterSpecs()[(size_t) property].id.toStdString(), propertyTo);
+        first.run (left.data(), right.data(), 512);
+        expected[(size_t) moved] = movedTo;
+        expected[(size_t) property] = valueAs21Played (property, propertyTo);
+        const auto saved = first.save();
+
+        const auto what = "round " + std::to_string (round) + ": port " + std::to_string (moved) + ", property "
+                          + std::to_string (property);
+        std::map<int, float> notOnPorts;
+        for (int i = 0; i < kParameterCount; ++i)
+            if (i != moved && expected[(size_t) i] != pluginParameterSpecs()[(size_t) i].defaultValue)
+                notOnPorts[i] = expected[(size_t) i];
+        EXPECT_EQ (valuesNotOnPortsIn (saved), notOnPorts) << what;
+
+        // The session reopened: the ports as the host saved them, the state restored.
+        Take take;
+        take.length = 20000;
+        take.seed = processor.getSeed();
+        take.ports = expected;
+        take.events.push_back ({ 0, HostPosition { 120.0, 0.0, true, true }, 4, -1, 0.0f });
+        Lv2TestHost second;
+        for (int i = 0; i < kParameterCount; ++i)
+            second.setParameter (i, first.parameter (i));
+        second.restore (saved);
+        auto playedLeft = inputChannel (0, take.length);
+        auto playedRight = inputChannel (1, take.length);
+        second.addPosition (0, 120.0, 0.0, true);
+        second.run (playedLeft.data(), playedRight.data(), take.length);
+        expectSame (renderWithEngine (take), { playedLeft, playedRight }, true, what + ", reopened");
+        EXPECT_EQ (second.save(), saved) << what;
+
+        // A state without them: the ports play again.
+        auto fresh = saved;
+        fresh.erase (lv2::kValuesNotOnPortsKey);
+        second.restore (fresh);
+        for (int i = 0; i < kParameterCount; ++i)
+            take.ports[(size_t) i] = first.parameter (i);
+        auto portsLeft = inputChannel (0, take.length);
+        auto portsRight = inputChannel (1, take.length);
+        second.reactivate();
+        second.addPosition (0, 120.0, 0.0, true);
+        second.run (portsLeft.data(), portsRight.data(), take.length);
+        expectSame (renderWithEngine (take), { portsLeft, portsRight }, true, what + ", without them");
+        EXPECT_EQ (second.save().count (lv2::kValuesNotOnPortsKey), 0u) << what;
+    }
+}
+
+TEST (Lv2Instance, ValuesNotOnPortsThatCannotBeReadAreLeftOut)
+{
+    Lv2TestHost host;
+    for (int i = 0; i < kParameterCount; ++i)
+        host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+    auto state = host.save();
+    const std::string text = "Swing=abc Tone=1e999 =5 Pitch=nan Decay=12x Unknown=3 Divisions Divisions=40 Reverse=150";
+    state[lv2::kValuesNotOnPortsKey] = { host.map (LV2_ATOM__String), std::string (text.c_str(), text.size() + 1) };
+    host.restore (state);
+    std::vector<float> left (256), right (256);
+    host.run (left.data(), right.data(), 256);
+    // Within their ranges, as ports would be.
+    const std::map<int, float> read { { 5, 32.0f }, { 12, 100.0f } };
+    EXPECT_EQ (valuesNotOnPortsIn (host.save()), read);
 }
 
 TEST (Lv2Instance, TheSavedSessionOf20RestoresItsValues)

@@ -49,6 +49,12 @@ Lv2TestHost::Lv2TestHost (Options hostOptions)
     descriptor->activate (instance);
 }
 
+void Lv2TestHost::reactivate()
+{
+    descriptor->deactivate (instance);
+    descriptor->activate (instance);
+}
+
 Lv2TestHost::~Lv2TestHost()
 {
     if (instance != nullptr)

@@ -38,6 +38,8 @@ public:
     LV2_Handle handle() const { return instance; }
 
     void setParameter (int index, float value) { controls[(size_t) index] = value; }
+    // Deactivates and activates the instance, as a host does when playback restarts.
+    void reactivate();
     void setEnabled (bool on) { enabled = on ? 1.0f : 0.0f; }
     float latency() const { return latencyOut; }
     // The notification port after the last run: its type and size.
