@@ -4,8 +4,7 @@
 # desktop entry and icon.
 install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:VandrellQuobble2_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
-install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:VandrellQuobble2_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
-        DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "${QUOBBLE_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 install(TARGETS VandrellQuobble2_Standalone quobble-render RUNTIME DESTINATION bin)
 # The app's entry in desktop menus, and its icon.
 install(FILES packaging/linux/vandrell-quobble2.desktop DESTINATION share/applications)

@@ -7,7 +7,7 @@
 release_tree="${QUOBBLE_RELEASE_BUILD_DIR:-$root/build/release}"
 
 # What the packages and the install need.
-release_products=(VandrellQuobble2_VST3 VandrellQuobble2_LV2 VandrellQuobble2_Standalone quobble-render)
+release_products=(VandrellQuobble2_VST3 quobble_lv2 VandrellQuobble2_Standalone quobble-render)
 
 # Configures the tree with the cache settings given first (-DNAME=VALUE), then builds the products
 # and any further targets given after them, in one build so that they compile together. A setting

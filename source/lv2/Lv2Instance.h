@@ -4,6 +4,7 @@
 #include "engine/PlainValues.h"
 #include "lv2/Lv2Ports.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -28,7 +29,7 @@ namespace vandrell::lv2
 class Lv2Instance
 {
 public:
-    // Nothing when the host lacks urid:map.
+    // Without urid:map the control port's events and the state are ignored.
     static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
 
     void connect (std::uint32_t port, void* data);
@@ -51,13 +52,14 @@ public:
     std::optional<PlainValues> takeValuesThePortsDoNotShow();
 
 private:
-    Lv2Instance (double sampleRate, const LV2_URID_Map& map, int maximumBlockSize);
+    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize);
 
     struct Urids
     {
-        explicit Urids (const LV2_URID_Map& map);
-        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomBool, atomString, atomUrid;
-        LV2_URID timePosition, timeFrame, timeSpeed, timeBeat, timeBeatUnit, timeBeatsPerMinute;
+        explicit Urids (const LV2_URID_Map* map);
+        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomString, atomSequence, atomUrid;
+        LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
+            timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
         LV2_URID seedKey, presetPathKey, compareKey, legacyStateKey;
         std::array<LV2_URID, kParameterCount> legacyProperties;
@@ -66,20 +68,37 @@ private:
     void readPorts();
     // Applies an event: a position returns true and fills `position`.
     bool readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position);
+    void writeOutputPorts();
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
+
+    // A port's value as the parameter takes it: within its range, whole where the parameter is, its
+    // default when not a number.
+    float portValueFor (int parameter, float value) const;
+
+    struct PlainRange
+    {
+        float minimum, maximum, defaultValue;
+        bool whole, toggle;
+    };
 
     Urids urids;
     Engine engine;
+    std::array<PlainRange, kParameterCount> ranges {};
 
     std::array<const float*, kParameterCount> parameterPorts {};
     const float* inputs[2] {};
     float* outputs[2] {};
     const void* controlPort = nullptr;
+    LV2_Atom_Sequence* notificationPort = nullptr;
+    float* latencyPort = nullptr;
+    const float* enabledPort = nullptr;
 
     PlainValues playing {}; // what the engine plays
     PlainValues portsSeen {}; // each port's value at the last run
-    bool takePortsAsSeen = true; // the next run takes the ports' values without playing them
-    double lastTempo = 120.0; // for positions without one
+    std::array<bool, kParameterCount> portSeen {}; // portsSeen holds a value
+    bool takePortsAsSeen = false; // the next run takes the ports' values without playing them
+    HostPosition lastPosition; // for reports that leave something out
+    bool positionReported = false;
 
     mutable std::mutex offstageLock; // never taken on the audio thread
     std::string presetPath, compareDocument;

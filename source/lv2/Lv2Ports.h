@@ -27,6 +27,11 @@ enum Port : std::uint32_t
     audioOut1,
     audioOut2, // optional: unconnected, the output is mono (and so is the input)
     control, // optional atom sequence: time:Position and patch:Set of the 2.1 properties
+    // These four keep the places they had in the 2.1 interface, where sessions name ports by index.
+    notification, // optional atom sequence out, left empty
+    latency, // optional control out: always 0
+    freeWheeling, // optional control in: rendering faster than real time; changes nothing
+    enabled, // optional control in: 0 bypasses the plug-in
     firstParameter, // the fifteen control inputs in host order, each named by its parameter's ID
     portCount = firstParameter + kParameterCount
 };
@@ -43,4 +48,8 @@ inline constexpr AudioPortName kAudioPorts[] { { "audio_in_1", "Audio In 1" },
                                                { "audio_out_1", "Audio Out 1" },
                                                { "audio_out_2", "Audio Out 2" } };
 inline constexpr const char* kControlSymbol = "in";
+inline constexpr const char* kNotificationSymbol = "out";
+inline constexpr const char* kLatencySymbol = "latency";
+inline constexpr const char* kFreeWheelingSymbol = "freeWheeling";
+inline constexpr const char* kEnabledSymbol = "enabled";
 } // namespace vandrell::lv2

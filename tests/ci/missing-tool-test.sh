@@ -1,6 +1,7 @@
 #!/bin/sh
-# Where Ardour or lintian is missing, their tests skip (exit 77) on a developer's machine but fail
-# under CI=true, so that a CI run never passes without them. Runs both with a PATH that has neither.
+# Where Ardour, lintian or lilv's tools are missing, their tests skip (exit 77) on a developer's
+# machine but fail under CI=true, so that a CI run never passes without them. Runs each with a PATH
+# that has none of them.
 set -u
 tests="$(cd "$(dirname "$0")/.." && pwd)"
 empty="$(mktemp -d)"
@@ -22,7 +23,8 @@ expect() { # status, CI value, test script and its arguments
 }
 
 for script in "daw/ardour-test.sh VST3 $empty/bundle plugin $empty/work" \
-        "daw/ardour-fixture-test.sh VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb"; do
+        "daw/ardour-fixture-test.sh session20 VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb" \
+        "lv2/lilv-tools-test.sh $empty/bundle.lv2 urn:plugin"; do
     # shellcheck disable=SC2086 # the script and its arguments
     set -- $script
     script="$tests/$1"

@@ -1,30 +1,49 @@
 #!/bin/sh
-# Opens a session saved with Quobble 2.0.0 in Ardour with the plug-in built here: its settings and
-# its Swing automation must come back, the plug-in must take the same seed (derived from the
-# state, which holds none) on every load, and its export must be the recorded one, bit for bit.
-# usage: ardour-fixture-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
+# Opens a session saved with a released Quobble in Ardour with the plug-in built here: its settings
+# and its automation must come back, the plug-in must take the same seed on every load (the one
+# its saved state holds, or, where that holds none, one derived from the state), and its export
+# must be the recorded one, bit for bit.
+# usage: ardour-fixture-test.sh FIXTURE VST3|LV2 BUNDLE PLUGIN WORK_FOLDER
+#   FIXTURE: a folder of fixtures/ (session20, session21); PLUGIN: the VST3 name or the LV2 URI
 #
-# The sessions in fixtures/session20 were made with the released 2.0.0 (b3ad636, the last commit
-# before the one that added the seed; its changelog's newest entry is 2.0.0), and are not to be made
-# again by a later version:
-#   ardour-fixture-test.sh --make VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
-# records one stereo track of four seconds in a 48 kHz session at 120 BPM, puts the input signal of
-# ardour-fixture.lua (plucked sixteenths, 16-bit) into its take (input-L.wav, input-R.wav), inserts
-# the plug-in at the settings in ardour-fixture.lua with a Swing lane of four points in Play, once
-# as a VST3 (vst3/) and once as an LV2 (lv2/), keeps only the session files and the LV2 state,
-# checks that the plug-in's saved states hold no seed, and records the SHA-256 of the inputs in
-# export.sha256.
+# A fixture folder holds one session per format (vst3/, lv2/: the session file and the LV2
+# state), what they were made with (fixture.lua: the release, the values, the automation lanes and
+# the seed, if the release saves one), the input (input-L.wav, input-R.wav, or another fixture's,
+# named in fixture.lua) and the SHA-256 of the input and of the recorded exports (export.sha256).
+# A fixture is made once, with the release it stands for, and never again by a later version:
+#   ardour-fixture-test.sh --make FIXTURE VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
+# With an input of its own, it records one stereo track of four seconds in a 48 kHz session at
+# 120 BPM and puts the input signal of ardour-fixture.lua (plucked sixteenths, 16-bit) into its
+# take (input-L.wav, input-R.wav); with another fixture's input, it takes that fixture's VST3
+# session (the same track, take and tempo) and removes the plug-in from it. Then it inserts the
+# plug-in at the values of fixture.lua with its lanes in Play, once as a VST3 (vst3/) and once as
+# an LV2 (lv2/), checks that the plug-in's saved state holds a seed if fixture.lua names one and
+# none otherwise, gives that state the seed fixture.lua names, opens the session with the same
+# plug-in and saves it again (the plug-in's state must then hold that seed), keeps only the session
+# files and the LV2 state, and records the SHA-256 of the input in export.sha256.
 #
-# The recorded exports are those the plug-in built here makes, not 2.0.0's own: 2.0.0 drew its
-# decisions from the process-wide rand, so its exports differed from run to run and no later
-# build can make them again. They were recorded with the engine whose grid counts on from the
+# fixtures/session20 was made with the released 2.0.0 (b3ad636, the last commit before the one that
+# added the seed; its changelog's newest entry is 2.0.0), with an input of its own: Rate 1/8,
+# Probability 75 %, Through and Stereo on, Divisions 6, Scatter 37.5 %, Mix 87.5 %, a Swing lane of
+# four points; its states hold no seed.
+# fixtures/session21 was made with the released 2.1.0 (92ef6c6, "README: the cold CI time of
+# 2.1.0"; its changelog's newest entry is 2.1.0), a Release build of its VST3 and of its LV2 (JUCE's
+# LV2 wrapper), from session20's input: Rate 3/16, Probability 87.5 %, Stereo on, Divisions 4,
+# Scatter 25 %, Mix 75 %, Decay 37.5 %, Pitch -3 st, Reverse 62.5 %, Tone HP 25 % (Hold off), the
+# Swing lane of session20 and a Tone lane of four points, and the seed 12345678901234567890 in the
+# plug-in's state.
+#
+# The recorded exports are those the plug-in built here makes, not the releases' own. 2.0.0 drew its
+# decisions from the process-wide rand, so its exports differed from run to run and no later build
+# can make them again. session20's were recorded with the engine whose grid counts on from the
 # host's placing of it (so a Swing change takes effect at the next pair, as in every block size)
-# and whose transport start clears the glides of Scatter and Mix. They may be recorded again only
-# for a change of the sound made on purpose, with its reason here, by one command in a
-# configured build tree:
-#   cmake --build BUILD_DIR --target quobble_record_session20
+# and whose transport start clears the glides of Scatter and Mix. session21's were recorded with
+# 2.2.0's engine, whose pitched repeats are read band-limited and so differ from 2.1.0's. They may
+# be recorded again only for a change of the sound made on purpose, with its reason here, by one
+# command in a configured build tree:
+#   cmake --build BUILD_DIR --target quobble_record_session20   (or quobble_record_session21)
 # which runs
-#   ardour-fixture-test.sh --record VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
+#   ardour-fixture-test.sh --record FIXTURE VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
 # with that tree's bundles: it opens each session as this test does (the VST3 twice, which must
 # export alike; the LV2 five times) and records the SHA-256 of the exports' audio data in
 # export.sha256. The audio data is the WAV data chunk (32-bit float, stereo, 48 kHz): the exported
@@ -44,21 +63,34 @@ if ! command -v ardour7-lua > /dev/null 2>&1; then
     exit 77
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
-fixture="$here/fixtures/session20"
 
-mode=test
+mode="test"
 if [ "$1" = --make ] || [ "$1" = --record ]; then
     mode="${1#--}"
+    shift
+fi
+fixture_name="$1"
+fixture="$here/fixtures/$fixture_name"
+if [ "$mode" = test ]; then
+    format="$2"
+    bundle="$3"
+    plugin="$4"
+    work="$5"
+else
     vst3_bundle="$2"
     lv2_bundle="$3"
     lv2_uri="$4"
     work="$5"
-else
-    format="$1"
-    bundle="$2"
-    plugin="$3"
-    work="$4"
 fi
+if [ ! -f "$fixture/fixture.lua" ]; then
+    echo "ardour-test: no fixture $fixture_name (a folder of $here/fixtures with a fixture.lua)"
+    exit 2
+fi
+# The input is the fixture's own, or that of the fixture its fixture.lua names; export.sha256 names
+# the files as seen from the fixture's folder.
+lender="$(sed -n 's/^ *inputs = "\([a-z0-9]*\)",\{0,1\}$/\1/p' "$fixture/fixture.lua")"
+input_prefix=""
+[ -z "$lender" ] || input_prefix="../$lender/"
 
 rm -rf "$work"
 mkdir -p "$work/home/.config/ardour7/export" "$work/none"
@@ -66,7 +98,8 @@ mkdir -p "$work/home/.config/ardour7/export" "$work/none"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 cp "$here/quobble-test.format" "$here/quobble-test.preset" "$work/home/.config/ardour7/export/"
 QUOBBLE_EXPORT_PRESET="$(sed -n 's/.*<ExportPreset id="\([^"]*\)".*/\1/p' "$here/quobble-test.preset")"
-export QUOBBLE_EXPORT_PRESET QUOBBLE_SESSION="$work/session" QUOBBLE_DATA="$work/export.f32"
+export QUOBBLE_EXPORT_PRESET QUOBBLE_SESSION="$work/session" QUOBBLE_DATA="$work/export.f32" \
+    QUOBBLE_FIXTURE="$fixture"
 
 use() { # format, bundle, plug-in: Ardour finds that bundle only
     case "$1" in
@@ -97,16 +130,17 @@ use() { # format, bundle, plug-in: Ardour finds that bundle only
     fi
 }
 
-# The session of the given format as saved, with the input in the files its take names.
-open_fixture() {
+# The session of a fixture folder and format (vst3 or lv2) as saved, with the input in the files
+# its take names.
+open_session() {
     rm -rf "$work/session"
-    cp -R "$fixture/$1" "$work/session"
+    cp -R "$1/$2" "$work/session"
     audio="$work/session/interchange/session/audiofiles"
     mkdir -p "$audio"
     for side in L R; do
         take="$(sed -n "s/.*<Source name=\"\([^\"]*%$side\.wav\)\".*/\1/p" "$work/session/quobble.ardour")"
         [ -n "$take" ] || { echo "ardour-test: FAILED: the session names no take for $side"; exit 1; }
-        cp "$fixture/input-$side.wav" "$audio/$take"
+        cp "$fixture/${input_prefix}input-$side.wav" "$audio/$take"
     done
 }
 
@@ -118,19 +152,19 @@ session_step() { # step, then what prepares the session folder for it
 }
 
 fresh() { rm -rf "$work/session"; }
-from_base() { rm -rf "$work/session" && cp -R "$work/base" "$work/session"; }
+from_copy() { rm -rf "$work/session" && cp -R "$work/$1" "$work/session"; }
 
 # The recorded SHA-256 of the named file of export.sha256.
 recorded() {
-    sed -n "s/^\([0-9a-f]\{64\}\)  $1\$/\1/p" "$fixture/export.sha256"
+    awk -v file="$1" '$2 == file && $1 ~ /^[0-9a-f]+$/ && length($1) == 64 { print $1 }' "$fixture/export.sha256"
 }
 
 # Opens the fixture of the current format afresh and exports it: sets `actual` to the SHA-256 of
 # the export's audio data and `seed` to the seed the loaded plug-in took.
 open_and_export() {
-    session_step check open_fixture "$lower"
+    session_step check open_session "$fixture" "$lower"
     actual="$(sha256sum < "$QUOBBLE_DATA" | cut -d' ' -f1)"
-    seed="$(sed -n 's/^ardour-test: the loaded plug-in holds the values and the derived seed \([0-9]*\)$/\1/p' \
+    seed="$(sed -n 's/^ardour-test: the loaded plug-in holds the values and the [a-z]* seed \([0-9]*\)$/\1/p' \
         "$work/check-$QUOBBLE_FORMAT.log")"
     [ -n "$seed" ] || { echo "ardour-test: FAILED: the loaded plug-in reported no seed"; exit 1; }
 }
@@ -141,18 +175,24 @@ use_format() { # VST3 or LV2, as given on the command line
 }
 
 if [ "$mode" = make ]; then
-    rm -rf "$fixture"
-    mkdir -p "$fixture"
+    rm -rf "$fixture/vst3" "$fixture/lv2" "$fixture/export.sha256"
     use VST3 "$vst3_bundle" "Quobble v2"
-    session_step base fresh
+    if [ -z "$lender" ]; then
+        rm -f "$fixture/input-L.wav" "$fixture/input-R.wav"
+        session_step base fresh
+        for side in L R; do
+            cp "$work/session/interchange/session/audiofiles/"*"%$side.wav" "$fixture/input-$side.wav"
+        done
+    else
+        session_step unplug open_session "$here/fixtures/$lender" vst3
+    fi
     cp -R "$work/session" "$work/base"
-    for side in L R; do
-        cp "$work/base/interchange/session/audiofiles/"*"%$side.wav" "$fixture/input-$side.wav"
-    done
-    (cd "$fixture" && sha256sum input-L.wav input-R.wav) > "$fixture/export.sha256"
+    (cd "$fixture" && sha256sum "${input_prefix}input-L.wav" "${input_prefix}input-R.wav") > "$fixture/export.sha256"
     for format in VST3 LV2; do
         use_format "$format"
-        session_step insert from_base
+        session_step insert from_copy base
+        cp -R "$work/session" "$work/inserted-$format"
+        session_step seed from_copy "inserted-$format"
         mkdir -p "$fixture/$lower"
         cp "$work/session/quobble.ardour" "$fixture/$lower/"
         if [ -d "$work/session/plugins" ]; then cp -R "$work/session/plugins" "$fixture/$lower/"; fi
@@ -189,8 +229,9 @@ fi
 lower="$(echo "$format" | tr '[:upper:]' '[:lower:]')"
 use "$format" "$bundle" "$plugin"
 for side in L R; do
-    if [ "$(sha256sum < "$fixture/input-$side.wav" | cut -d' ' -f1)" != "$(recorded "input-$side.wav")" ]; then
-        echo "ardour-test: FAILED: $fixture/input-$side.wav is not the recorded input"
+    input="${input_prefix}input-$side.wav"
+    if [ "$(sha256sum < "$fixture/$input" | cut -d' ' -f1)" != "$(recorded "$input")" ]; then
+        echo "ardour-test: FAILED: $fixture/$input is not the recorded input"
         exit 1
     fi
 done
@@ -229,7 +270,7 @@ while :; do
         fi
     fi
     if [ "$matched" -gt 0 ] && [ "$attempt" -ge 2 ]; then
-        echo "ardour-test: $format session of 2.0.0 passed: seed $seed on every load"
+        echo "ardour-test: $format session of $fixture_name passed: seed $seed on every load"
         exit 0
     fi
     if [ "$attempt" -eq "$attempts" ]; then

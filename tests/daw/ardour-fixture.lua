@@ -1,42 +1,52 @@
 -- One step of the saved-session test, run by ardour-fixture-test.sh in its own ardour7-lua process
--- (QUOBBLE_STEP):
---   base    (making the fixture) a 48 kHz session at 120 BPM with one stereo track holding a
---           recorded take, which then gets the input signal as 16-bit files
---   insert  (making the fixture) the plug-in on the track at the settings below, with a Swing
---           automation lane played back, saved; the plug-in's state must hold no seed, as 2.0.0
---           saved none
---   check   the saved session: the settings and the automation are back and every other parameter
---           is at its default; exported, the export's audio data written to QUOBBLE_DATA for the
+-- (QUOBBLE_STEP), for the fixture folder QUOBBLE_FIXTURE, whose fixture.lua names the release, the
+-- values, the automation lanes and the seed (if any) its sessions were made with:
+--   base    (making a fixture with its own input) a 48 kHz session at 120 BPM with one stereo
+--           track holding a recorded take, which then gets the input signal as 16-bit files
+--   unplug  (making a fixture that plays another's input) that fixture's VST3 session, its plug-in
+--           taken off
+--   insert  (making the fixture) the plug-in on the track at the fixture's values, with its
+--           automation lanes played back, saved; the plug-in's state must hold a seed if the
+--           release saves one (one that names a seed), and none otherwise
+--   seed    (making a fixture; nothing for one that names no seed) the saved plug-in state given
+--           the fixture's seed; the session opened with the same release and saved again, when
+--           the plug-in's state must hold that seed
+--   check   the saved session: the values and the lanes are back and every other parameter is at
+--           its default; exported, the export's audio data written to QUOBBLE_DATA for the
 --           caller to compare; saved again as "checked", where the plug-in's state must hold the
---           settings and a seed (derived from the state, which holds none), which it reports
+--           values and a seed (the session's own, or one derived from the state when it holds
+--           none), which it reports
 local step = os.getenv("QUOBBLE_STEP")
 local folder = os.getenv("QUOBBLE_SESSION")
 local format = os.getenv("QUOBBLE_FORMAT") -- "VST3" or "LV2"
 local plugin = os.getenv("QUOBBLE_PLUGIN") -- the VST3 name or the LV2 URI
 local exportPreset = os.getenv("QUOBBLE_EXPORT_PRESET")
 local dataPath = os.getenv("QUOBBLE_DATA")
+local fixture = dofile(os.getenv("QUOBBLE_FIXTURE") .. "/fixture.lua")
 local name = "quobble"
 local track = "Audio 1"
 local rate = 48000
 local seconds = 4
 
--- Real values. Those that are not whole numbers are exact in binary at their place in the range,
--- so the normalised VST3 values and the automation compare exactly.
-local settings = {
-    { id = "RateNumerator", label = "Rate N", value = 1, default = 1, lower = 1, upper = 8, steps = true },
-    { id = "RateDenominator", label = "Rate D", value = 8, default = 16, lower = 1, upper = 32, steps = true },
-    { id = "Swing", label = "Swing", value = 62.5, default = 50, lower = 25, upper = 75 },
-    { id = "Probability", label = "Probability", value = 75, default = 100, lower = 0, upper = 100 },
-    { id = "Through", label = "Through", value = 1, default = 0, lower = 0, upper = 1, steps = true },
-    { id = "Divisions", label = "Divisions", value = 6, default = 8, lower = 2, upper = 32, steps = true },
-    { id = "Sync", label = "Sync", value = 0, default = 0, lower = 0, upper = 1, steps = true },
-    { id = "Stereo", label = "Stereo", value = 1, default = 0, lower = 0, upper = 1, steps = true },
-    { id = "Scatter", label = "Scatter", value = 37.5, default = 0, lower = 0, upper = 100 },
-    { id = "DryWetMix", label = "Dry/Wet Mix", value = 87.5, default = 100, lower = 0, upper = 100 },
+-- The plug-in's parameters in the hosts' order: the ID, the VST3 label, the default and the real
+-- range. The last five came with 2.1.
+local parameters = {
+    { id = "RateNumerator", label = "Rate N", default = 1, lower = 1, upper = 8, steps = true },
+    { id = "RateDenominator", label = "Rate D", default = 16, lower = 1, upper = 32, steps = true },
+    { id = "Swing", label = "Swing", default = 50, lower = 25, upper = 75 },
+    { id = "Probability", label = "Probability", default = 100, lower = 0, upper = 100 },
+    { id = "Through", label = "Through", default = 0, lower = 0, upper = 1, steps = true },
+    { id = "Divisions", label = "Divisions", default = 8, lower = 2, upper = 32, steps = true },
+    { id = "Sync", label = "Sync", default = 0, lower = 0, upper = 1, steps = true },
+    { id = "Stereo", label = "Stereo", default = 0, lower = 0, upper = 1, steps = true },
+    { id = "Scatter", label = "Scatter", default = 0, lower = 0, upper = 100 },
+    { id = "DryWetMix", label = "Dry/Wet Mix", default = 100, lower = 0, upper = 100 },
+    { id = "Decay", label = "Decay", default = 0, lower = 0, upper = 100 },
+    { id = "Pitch", label = "Pitch", default = 0, lower = -12, upper = 12 },
+    { id = "Reverse", label = "Reverse", default = 0, lower = 0, upper = 100 },
+    { id = "Tone", label = "Tone", default = 0, lower = -100, upper = 100 },
+    { id = "Hold", label = "Hold", default = 0, lower = 0, upper = 1, steps = true },
 }
--- Swing, played back from its automation lane: the sample and the real value of each point (the
--- first is the value set above).
-local swingPoints = { { 0, 62.5 }, { 48000, 37.5 }, { 120000, 68.75 }, { 168000, 50 } }
 
 -- Written at once: Ardour may crash on its way out and take buffered output with it.
 local function report(message)
@@ -47,6 +57,31 @@ end
 local function fail(message)
     report("FAILED: " .. message)
     os.exit(1)
+end
+
+-- The fixture's values in the parameters' order, each with its parameter's ID, label, default and
+-- range. Values that are not whole numbers are exact in binary at their place in the range, so the
+-- normalised VST3 values and the automation compare exactly.
+local settings, byId = {}, {}
+for _, parameter in ipairs(parameters) do
+    byId[parameter.id] = parameter
+    local value = fixture.values[parameter.id]
+    if value ~= nil then
+        local setting = { value = value }
+        for key, field in pairs(parameter) do setting[key] = field end
+        settings[#settings + 1] = setting
+        byId[parameter.id] = setting
+    end
+end
+for id in pairs(fixture.values) do
+    if not byId[id] then fail("the fixture sets " .. id .. ", which is no parameter") end
+end
+-- Each lane with its setting; its first point is the value set.
+for _, lane in ipairs(fixture.lanes) do
+    lane.setting = byId[lane.id]
+    if not lane.setting or lane.setting.value ~= lane.points[1][2] then
+        fail("the fixture's " .. lane.id .. " lane does not start at a value the fixture sets")
+    end
 end
 
 local function readFile(path)
@@ -151,23 +186,122 @@ local function decodeJuceBase64(text)
     return table.concat(bytes)
 end
 
+local function encodeBase64(bytes)
+    local alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    local text = {}
+    for at = 1, #bytes, 3 do
+        local first, second, third = bytes:byte(at, at + 2)
+        local bits = first << 16 | (second or 0) << 8 | (third or 0)
+        local chars = {}
+        for shift = 18, 0, -6 do
+            local index = (bits >> shift & 63) + 1
+            chars[#chars + 1] = alphabet:sub(index, index)
+        end
+        local missing = at + 2 - #bytes
+        for i = 1, missing > 0 and missing or 0 do chars[5 - i] = "=" end
+        text[#text + 1] = table.concat(chars)
+    end
+    return table.concat(text)
+end
+
+local function encodeJuceBase64(bytes)
+    local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    local text = { tostring(#bytes), "." }
+    for bit = 0, #bytes * 8 - 1, 6 do
+        local at = bit // 8 + 1
+        local index = ((bytes:byte(at) | (bytes:byte(at + 1) or 0) << 8) >> bit % 8 & 63) + 1
+        text[#text + 1] = alphabet:sub(index, index)
+    end
+    return table.concat(text)
+end
+
+-- Where Ardour saved the plug-in's state in the given snapshot: the file, its text, and the
+-- encoded state in it with its place. Through VST3 the session file holds it (in base64); through
+-- LV2 the state folder the session names does (in JUCE's text form).
+local function stateLocation(snapshot)
+    local path = folder .. "/" .. snapshot .. ".ardour"
+    local file = readFile(path)
+    if format == "VST3" then
+        local from, text, to = file:match('<Processor id="%d+" name="Quobble v2".-<vst3 .-<chunk>()(.-)()</chunk>')
+        if not text then fail("no VST3 state in " .. snapshot) end
+        return { path = path, file = file, from = from, to = to, text = text }
+    end
+    local id, stateFolder = file:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
+    if not id then fail("no LV2 state in " .. snapshot) end
+    path = folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl"
+    file = readFile(path)
+    local from, text, to = file:match(':StateString> "()([^"]+)()"')
+    if not text then fail("no state string in the LV2 state") end
+    return { path = path, file = file, from = from, to = to, text = text, id = id, stateFolder = stateFolder }
+end
+
+-- The saved state as bytes: through VST3, Ardour's container of the component's state; through
+-- LV2, the plug-in's own.
+local function stateBytes(location)
+    if format == "VST3" then return decodeBase64(location.text) end
+    return decodeJuceBase64(location.text)
+end
+
 -- The plug-in's own state, as Ardour saved it in the given snapshot: its XML document.
 local function savedPluginState(snapshot)
-    local session = readFile(folder .. "/" .. snapshot .. ".ardour")
-    local state
-    if format == "VST3" then
-        local chunk = session:match('<Processor id="%d+" name="Quobble v2".-<vst3 .-<chunk>(.-)</chunk>')
-        state = decodeBase64(chunk or fail("no VST3 state in " .. snapshot))
-    else
-        local id, stateFolder =
-            session:match('<Processor id="(%d+)" name="Quobble v2".-<lv2 [^>]-state%-dir="([^"]+)"')
-        if not id then fail("no LV2 state in " .. snapshot) end
-        local ttl = readFile(folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl")
-        local text = ttl:match(':StateString> "([^"]+)"') or fail("no state string in the LV2 state")
-        state = decodeJuceBase64(text)
-    end
+    local state = stateBytes(stateLocation(snapshot))
     return state:match("<Vandrell.-</Vandrell>")
         or fail("the plug-in's state in " .. snapshot .. " is not its XML: " .. state)
+end
+
+local seedPattern = '^<Vandrell [^>]-seed="(%d+)"'
+
+-- The plug-in's state with the given seed in place of the one it holds. It starts with the
+-- envelope of JUCE's copyXmlToBinary ("VC2!", the size of the text with its closing zero byte, the
+-- text); what follows (JUCE's data of its VST3 wrapper) stays as it is.
+local function stateWithSeed(state, seed)
+    if state:sub(1, 4) ~= "VC2!" then fail("the plug-in's state is not in JUCE's binary envelope") end
+    local size = string.unpack("<I4", state, 5)
+    local text = state:sub(9, 8 + size)
+    local head, tail = text:match('^(.-<Vandrell [^>]- seed=")%d+(".*)$')
+    if not head then fail("the plug-in's saved state holds no seed: " .. text) end
+    local changed = head .. seed .. tail
+    return "VC2!" .. string.pack("<I4", #changed) .. changed .. state:sub(9 + size)
+end
+
+-- Ardour keeps a VST3 plug-in's state in the layout of a VST3 preset file: "VST3", a version, the
+-- class ID and the offset of the chunk list; the chunks; "List", their number and the ID, offset
+-- and size of each. The component's chunk ("Comp") gets the seed; the offsets after it move.
+local function vst3StateWithSeed(container, seed)
+    if container:sub(1, 4) ~= "VST3" then fail("the VST3 state is not in the layout of a preset file") end
+    local listAt = string.unpack("<i8", container, 41)
+    if container:sub(listAt + 1, listAt + 4) ~= "List" then fail("the VST3 state has no chunk list") end
+    local count = string.unpack("<i4", container, listAt + 5)
+    local entries, component = {}, nil
+    for i = 1, count do
+        local id, offset, size = string.unpack("<c4i8i8", container, listAt + 9 + (i - 1) * 20)
+        entries[i] = { id = id, offset = offset, size = size }
+        if id == "Comp" then component = entries[i] end
+    end
+    if not component then fail("the VST3 state holds no component state") end
+    local state = container:sub(component.offset + 1, component.offset + component.size)
+    local changed = stateWithSeed(state, seed)
+    local moved = #changed - #state
+    local list = { "List", string.pack("<i4", count) }
+    for _, entry in ipairs(entries) do
+        list[#list + 1] = string.pack("<c4i8i8", entry.id,
+            entry.offset > component.offset and entry.offset + moved or entry.offset,
+            entry == component and #changed or entry.size)
+    end
+    return container:sub(1, 40) .. string.pack("<i8", listAt + moved) .. container:sub(49, component.offset)
+        .. changed .. container:sub(component.offset + component.size + 1, listAt) .. table.concat(list)
+        .. container:sub(listAt + 9 + count * 20)
+end
+
+-- Gives the plug-in's state saved in the session file the given seed, written back in the form
+-- Ardour read it in.
+local function giveSavedStateSeed(seed)
+    local location = stateLocation(name)
+    local state = stateBytes(location)
+    local encode = format == "VST3" and encodeBase64 or encodeJuceBase64
+    if encode(state) ~= location.text then fail("the saved state does not encode back to the text it was read from") end
+    local changed = format == "VST3" and vst3StateWithSeed(state, seed) or stateWithSeed(state, seed)
+    writeFile(location.path, location.file:sub(1, location.from - 1) .. encode(changed) .. location.file:sub(location.to))
 end
 
 -- The parameter values in a plug-in state, by ID, as written.
@@ -236,31 +370,43 @@ local function toReal(control, setting, value)
     return setting.lower + value * (setting.upper - setting.lower)
 end
 
-local function swingControl(controls)
-    return controls.Swing or fail("no parameter Swing")
+local function laneControl(controls, lane)
+    return controls[keyOf(lane.setting)] or fail("no parameter " .. lane.id)
 end
 
--- The Swing lane holds exactly its points and plays them back.
-local function checkAutomation(control)
-    if control:automation_state() ~= ARDOUR.AutoState.Play then
-        fail("the Swing automation is in state " .. tostring(control:automation_state()) .. ", not Play")
+-- The fixture's lanes hold exactly their points and play them back; every other parameter has
+-- none that plays.
+local function checkAutomation(controls)
+    local laneKeys = {}
+    for _, lane in ipairs(fixture.lanes) do
+        local control = laneControl(controls, lane)
+        laneKeys[keyOf(lane.setting)] = true
+        if control:automation_state() ~= ARDOUR.AutoState.Play then
+            fail("the " .. lane.id .. " automation is in state " .. tostring(control:automation_state()) .. ", not Play")
+        end
+        local seen = {}
+        for event in control:alist():events():iter() do
+            seen[#seen + 1] = { event.when:samples(), toReal(control, lane.setting, event.value) }
+        end
+        local function describe(points)
+            local text = {}
+            for _, point in ipairs(points) do text[#text + 1] = point[1] .. ": " .. point[2] end
+            return table.concat(text, ", ")
+        end
+        local same = #seen == #lane.points
+        for i, point in ipairs(lane.points) do
+            same = same and seen[i][1] == point[1] and seen[i][2] == point[2]
+        end
+        if not same then
+            fail("the " .. lane.id .. " automation is " .. describe(seen) .. ", not " .. describe(lane.points))
+        end
+        report("the " .. lane.id .. " automation plays back " .. describe(seen))
     end
-    local setting = settings[3]
-    local seen = {}
-    for event in control:alist():events():iter() do
-        seen[#seen + 1] = { event.when:samples(), toReal(control, setting, event.value) }
+    for key, control in pairs(controls) do
+        if not laneKeys[key] and control:automation_state() ~= ARDOUR.AutoState.Off then
+            fail(key .. " has automation in state " .. tostring(control:automation_state()) .. ", and the fixture none")
+        end
     end
-    local function describe(points)
-        local text = {}
-        for _, point in ipairs(points) do text[#text + 1] = point[1] .. ": " .. point[2] end
-        return table.concat(text, ", ")
-    end
-    local same = #seen == #swingPoints
-    for i, point in ipairs(swingPoints) do
-        same = same and seen[i][1] == point[1] and seen[i][2] == point[2]
-    end
-    if not same then fail("the Swing automation is " .. describe(seen) .. ", not " .. describe(swingPoints)) end
-    report("the Swing automation plays back " .. describe(seen))
 end
 
 -- Exports the session into export/fixture and writes the export's audio data to QUOBBLE_DATA.
@@ -283,7 +429,7 @@ local function export()
     report(string.format("exported %d frames", size // 8))
 end
 
-if step == "base" or step == "insert" or step == "check" then
+if step == "base" or step == "unplug" or step == "insert" or (step == "seed" and fixture.seed) or step == "check" then
     local backend = AudioEngine:set_backend("None (Dummy)", "", "")
     -- Recording runs the dummy engine ten times faster than real time.
     if step == "base" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
@@ -310,7 +456,7 @@ local function recordTake()
     ARDOUR.LuaAPI.usleep(100000)
 end
 
--- The plug-in on the track at the settings, with the Swing lane, saved.
+-- The plug-in on the track at the settings, with the lanes, saved.
 local function insert()
     local pluginType = format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
     local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin, pluginType, "")
@@ -321,19 +467,66 @@ local function insert()
         local control = controls[keyOf(setting)] or fail("no parameter " .. setting.id)
         control:set_value(toControl(control, setting, setting.value), PBD.GroupControlDisposition.NoGroup)
     end
-    local swing = swingControl(controls)
-    local list = swing:alist()
-    for _, point in ipairs(swingPoints) do
-        list:add(Temporal.timepos_t(point[1]), toControl(swing, settings[3], point[2]), false, true)
+    for _, lane in ipairs(fixture.lanes) do
+        local control = laneControl(controls, lane)
+        local list = control:alist()
+        for _, point in ipairs(lane.points) do
+            list:add(Temporal.timepos_t(point[1]), toControl(control, lane.setting, point[2]), false, true)
+        end
+        control:set_automation_state(ARDOUR.AutoState.Play)
     end
-    swing:set_automation_state(ARDOUR.AutoState.Play)
     -- Ardour hands values to an LV2 plug-in in its next processed blocks.
     ARDOUR.LuaAPI.usleep(1500000)
     Session:save_state("", false, false, false, false, false)
-    checkAutomation(swing)
+    checkAutomation(controls)
     local saved = savedPluginState(name)
-    if saved:match('^<Vandrell [^>]-seed=') then fail("the plug-in saved a seed, so it is not 2.0.0: " .. saved) end
-    report("the plug-in's state holds no seed")
+    if fixture.seed then
+        if not saved:match(seedPattern) then fail("the plug-in saved no seed, so it is not " .. fixture.release .. ": " .. saved) end
+        report("the plug-in's state holds a seed")
+    else
+        if saved:match(seedPattern) then fail("the plug-in saved a seed, so it is not " .. fixture.release .. ": " .. saved) end
+        report("the plug-in's state holds no seed")
+    end
+end
+
+-- The session saved by insert, its plug-in's state given the fixture's seed, opened and saved
+-- again: the plug-in itself then saves (through LV2: Ardour keeps the state folder only when the
+-- plug-in's state equals it) the seed and the values, and the lanes stay.
+local function saveWithSeed()
+    local controls = controlsOf(theProcessor())
+    Session:save_state("", false, false, false, false, false)
+    local saved = savedPluginState(name)
+    if saved:match(seedPattern) ~= fixture.seed then fail("the plug-in saved not the seed it was given: " .. saved) end
+    local values = stateValues(saved)
+    for _, setting in ipairs(settings) do
+        local expected = string.format("%.1f", setting.value)
+        if values[setting.id] ~= expected then
+            fail("the plug-in's state has " .. setting.id .. " " .. tostring(values[setting.id]) .. ", not " .. expected .. ": " .. saved)
+        end
+    end
+    checkAutomation(controls)
+    report("the plug-in's state holds the seed " .. fixture.seed)
+end
+
+-- The track without plug-ins, saved.
+local function unplug()
+    local track = theTrack()
+    while not track:nth_plugin(0):isnil() do
+        track:remove_processor(track:nth_plugin(0), nil, true)
+    end
+    Session:save_state("", false, false, false, false, false)
+    if readFile(folder .. "/" .. name .. ".ardour"):find('name="Quobble v2"', 1, true) then
+        fail("the saved session still holds the plug-in")
+    end
+    report("the track holds no plug-in")
+end
+
+-- Only the LV2 state folder the session names: one saved before is of no use to the fixture.
+local function removeOlderLv2States()
+    if format ~= "LV2" then return end
+    local location = stateLocation(name)
+    os.execute('cd "' .. folder .. '/plugins/' .. location.id .. '" && for state in state*; do '
+        .. '[ "$state" = "' .. location.stateFolder .. '" ] || rm -rf "$state"; done')
 end
 
 -- The loaded session against the settings, exported, and its plug-in's state against its saved one.
@@ -365,7 +558,7 @@ local function check()
             end
         end
     end
-    checkAutomation(swingControl(controls))
+    checkAutomation(controls)
     -- Exported at once: what the LV2 plays depends on how long it ran before (README, "What LV2
     -- hosts show after a restore").
     export()
@@ -388,9 +581,16 @@ local function check()
             end
         end
     end
-    if saved:match('^<Vandrell [^>]-seed=') then fail("the session holds a seed, so 2.0.0 did not save it: " .. saved) end
-    local seed = checked:match('^<Vandrell [^>]-seed="(%d+)"') or fail("the loaded plug-in saved no seed: " .. checked)
-    report("the loaded plug-in holds the values and the derived seed " .. seed)
+    local savedSeed = saved:match(seedPattern)
+    if savedSeed ~= fixture.seed then
+        fail("the session's plug-in state holds the seed " .. (savedSeed or "none") .. ", where " .. fixture.release
+            .. " saved " .. (fixture.seed or "none") .. ": " .. saved)
+    end
+    local loadedSeed = checked:match(seedPattern) or fail("the loaded plug-in saved no seed: " .. checked)
+    if fixture.seed and loadedSeed ~= fixture.seed then
+        fail("the loaded plug-in holds the seed " .. loadedSeed .. ", not the session's " .. fixture.seed)
+    end
+    report("the loaded plug-in holds the values and the " .. (fixture.seed and "saved" or "derived") .. " seed " .. loadedSeed)
 end
 
 if step == "base" then
@@ -401,12 +601,17 @@ if step == "base" then
     close_session()
     writeInput()
     os.execute('rm -rf "' .. folder .. '/peaks"')
-elseif step == "insert" or step == "check" then
+elseif step == "seed" and not fixture.seed then
+    report("the fixture names no seed: the saved state keeps none")
+elseif step == "unplug" or step == "insert" or step == "seed" or step == "check" then
+    if step == "seed" then giveSavedStateSeed(fixture.seed) end
     if not load_session(folder, name) then fail("cannot load the session") end
-    if step == "insert" then insert() else check() end
+    local steps = { unplug = unplug, insert = insert, seed = saveWithSeed, check = check }
+    steps[step]()
     -- Lua lets go of the session's objects before it closes.
     collectgarbage()
     close_session()
+    if step == "seed" then removeOlderLv2States() end
 else
     fail("unknown step " .. tostring(step))
 end

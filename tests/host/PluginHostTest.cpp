@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -65,36 +68,6 @@ const std::vector<ExpectedParameter> expectedParameters {
       0.5f,
       { { 0.0f, "LP 100 %" }, { 0.3f, "LP 40 %" }, { 0.5f, "Off" }, { 0.625f, "HP 25 %" } } },
     { "Hold", "Hold", 0x002268df, 2, 0.0f, { { 0.0f, "Off" }, { 1.0f, "On" } } },
-};
-
-// How each parameter appears in the LV2 bundle's dsp.ttl, which JUCE writes from the parameters:
-// its URI (plug: and the ID), label, default and range as JUCE writes the real values.
-struct Lv2Parameter
-{
-    const char* id;
-    const char* label;
-    const char* defaultValue;
-    const char* minimum;
-    const char* maximum;
-    bool toggle;
-};
-
-const Lv2Parameter lv2Parameters[] = {
-    { "RateNumerator", "Rate N", "1", "1", "8", false },
-    { "RateDenominator", "Rate D", "16", "1", "32", false },
-    { "Swing", "Swing", "50", "25", "75", false },
-    { "Probability", "Probability", "100", "0", "100", false },
-    { "Through", "Through", "0", "0", "1", true },
-    { "Divisions", "Divisions", "8", "2", "32", false },
-    { "Sync", "Sync", "0", "0", "1", true },
-    { "Stereo", "Stereo", "0", "0", "1", true },
-    { "Scatter", "Scatter", "0", "0", "100", false },
-    { "DryWetMix", "Dry/Wet Mix", "100", "0", "100", false },
-    { "Decay", "Decay", "0", "0", "100", false },
-    { "Pitch", "Pitch", "0", "-12", "12", false },
-    { "Reverse", "Reverse", "0", "0", "100", false },
-    { "Tone", "Tone", "0", "-100", "100", false },
-    { "Hold", "Hold", "0", "0", "1", true },
 };
 
 constexpr juce::uint32 vst3BypassId = 0x62797073; // 'byps', the wrapper's own bypass parameter
@@ -171,19 +144,66 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
     return nullptr;
 }
 
-// The plug-in's own state document inside the state JUCE's LV2 host saves: a Turtle document whose
-// StateString property holds the plug-in's blob in JUCE's base-64 text form.
+#if JUCE_PLUGINHOST_LV2
+// The text of `<URI#key> "..."` (or a long string in triple quotes) in a Turtle document, with its
+// escapes undone.
+juce::String turtleString (const juce::String& turtle, const juce::String& key)
+{
+    const auto at = turtle.indexOf ("<" QUOBBLE_LV2_URI "#" + key + ">");
+    if (at < 0)
+        return {};
+    auto open = turtle.indexOf (at, "\"");
+    const auto quotes = turtle.substring (open, open + 3) == "\"\"\"" ? 3 : 1;
+    open += quotes;
+    juce::String text;
+    for (auto i = open; i < turtle.length(); ++i)
+    {
+        if (turtle.substring (i, i + quotes) == juce::String::repeatedString ("\"", quotes))
+            break;
+        text += juce::String::charToString (turtle[i] == '\\' ? turtle[++i] : turtle[i]);
+    }
+    return text;
+}
+
+// The value of the port with this symbol in a Turtle document: the pset:value in the same brackets.
+std::optional<double> turtlePortValue (const juce::String& turtle, const juce::String& symbol)
+{
+    const auto at = turtle.indexOf ("lv2:symbol \"" + symbol + "\"");
+    if (at < 0)
+        return std::nullopt;
+    const auto open = turtle.substring (0, at).lastIndexOfChar ('[');
+    const auto close = turtle.indexOfChar (at, ']');
+    const auto node = turtle.substring (open, close);
+    const auto valueAt = node.indexOf ("pset:value");
+    if (open < 0 || close < 0 || valueAt < 0)
+        return std::nullopt;
+    return node.substring (valueAt + 10).trim().getDoubleValue();
+}
+
+// The LV2 state JUCE's LV2 host saves (a Turtle document of the ports' values and the plug-in's
+// state properties), written as the plug-in's own state document of the other formats, so that the
+// tests of both read it alike.
 juce::String pluginStateInLv2State (const juce::MemoryBlock& hostState)
 {
     const auto turtle = hostState.toString();
-    const auto afterProperty = turtle.fromFirstOccurrenceOf ("StateString>", false, false);
-    const auto quoted =
-        afterProperty.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-    juce::MemoryBlock blob;
-    if (quoted.isEmpty() || ! blob.fromBase64Encoding (quoted))
-        return {};
-    return stateDocumentText (blob);
+    juce::XmlElement document ("Vandrell");
+    if (const auto path = turtleString (turtle, "presetPath"); path.isNotEmpty())
+        document.setAttribute ("presetPath", path);
+    if (const auto seed = turtleString (turtle, "seed"); seed.isNotEmpty())
+        document.setAttribute ("seed", seed);
+    auto* tree = document.createNewChildElement ("Parameters");
+    for (const auto& expected : expectedParameters)
+    {
+        const auto value = turtlePortValue (turtle, expected.id);
+        if (! value.has_value())
+            continue;
+        auto* element = tree->createNewChildElement ("PARAM");
+        element->setAttribute ("id", expected.id);
+        element->setAttribute ("value", *value);
+    }
+    return document.toString (juce::XmlElement::TextFormat().singleLine());
 }
+#endif
 
 // The value of one parameter in a plug-in state document, or -1.
 double valueInStateDocument (const juce::String& text, const char* id)
@@ -324,9 +344,16 @@ void expectRestoredInstancesPlayAlike (const InstanceFactory& create, const Stat
     const auto atHalfProbability = [&]
     {
         auto instance = create();
-        if (instance != nullptr)
-            if (auto* probability = parameterNamed (*instance, probabilityName))
-                probability->setValueNotifyingHost (0.5f);
+        if (instance == nullptr)
+            return instance;
+        // JUCE's LV2 host hands a value to the ports with the next block, and each time it is
+        // prepared it starts its plug-in again from the ports' values: a block in between keeps it.
+        instance->prepareToPlay (48000.0, 512);
+        if (auto* probability = parameterNamed (*instance, probabilityName))
+            probability->setValueNotifyingHost (0.5f);
+        auto buffer = sineBlock (2, 512);
+        processOneBlock (*instance, buffer);
+        instance->releaseResources();
         return instance;
     };
 
@@ -378,6 +405,48 @@ void expectALaterStartPlaysAsTheWholeSong (const InstanceFactory& create, const 
             largest = std::max (largest, std::abs (wholeOutput.getSample (channel, (int) i)
                                                    - laterOutput.getSample (channel, (int) (i - 2 * samplesPerBar))));
     EXPECT_LT (largest, 1.0e-5f);
+}
+
+// pluginval's "Plugin state restoration": random values, save, other random values, restore; every
+// parameter reads back the value it had when the state was saved.
+void expectRandomValuesReadBackAfterARestore (const InstanceFactory& create)
+{
+    std::mt19937 random (2718);
+    std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+    for (int round = 0; round < 5; ++round)
+    {
+        auto instance = create();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        std::vector<juce::AudioProcessorParameter*> parameters;
+        for (const auto& expected : expectedParameters)
+            parameters.push_back (parameterNamed (*instance, expected.name));
+        // Values on the parameters' steps, which is all a stepped parameter holds.
+        const auto onSteps = [&] (size_t i)
+        {
+            const auto steps = expectedParameters[i].steps;
+            const auto value = anyValue (random);
+            return steps == continuous ? value : std::round (value * (float) (steps - 1)) / (float) (steps - 1);
+        };
+        for (size_t i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue (onSteps (i));
+        // JUCE's LV2 host hands the ports their values with the next block and saves the ports.
+        auto buffer = sineBlock (2, 512);
+        processOneBlock (*instance, buffer);
+        std::vector<float> saved;
+        for (auto* parameter : parameters)
+            saved.push_back (parameter->getValue());
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+
+        for (size_t i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue (onSteps (i));
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        for (size_t i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), saved[i], 1.0e-6)
+                << "round " << round << ", " << expectedParameters[i].name;
+        instance->releaseResources();
+    }
 }
 
 // A host state blob written the way the plug-in writes one, for a document made by hand.
@@ -771,9 +840,14 @@ TEST_F (PluginHostVst3, SwitchesReadBackExactlyTheRestoredValue)
     }
 }
 
+TEST_F (PluginHostVst3, RandomValuesReadBackAfterARestore)
+{
+    expectRandomValuesReadBackAfterARestore ([this] { return create(); });
+}
+
 TEST_F (PluginHostVst3, ARestoreWinsOverAValueTheHostSetBeforeIt)
 {
-    // The sequence of PluginHostLv2.AValueTheHostSetBeforeARestoreOutlivesTheRestore, for contrast.
+    // The sequence of PluginHostLv2.ARestoreWinsOverAValueTheHostSetBeforeIt.
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
@@ -834,42 +908,29 @@ TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
     EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
 }
 
-// Hosts read the parameters of the LV2 from the bundle's description: the fifteen in order, the
-// ten of 2.0 under the URIs they always had, each with its label, default and range.
-TEST_F (PluginHostLv2, TheBundleDescribesEachParameterInOrder)
+// The fifteen control ports come first, in order, at their defaults, with the values' texts a
+// host shows; the properties of the 2.1 interface follow under names of their own.
+TEST_F (PluginHostLv2, TheHostListsEachParameterInOrderWithItsDefault)
 {
-    const auto ttl = quobble::test::lv2Bundle().getChildFile ("dsp.ttl").loadFileAsString();
-    ASSERT_TRUE (ttl.isNotEmpty());
-
-    int previous = -1;
-    for (const auto& expected : lv2Parameters)
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    juce::StringArray ports;
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter() && ! parameter->getName (100).endsWith (" (2.1)"))
+            ports.add (parameter->getName (100));
+    ASSERT_EQ (ports.size(), (int) expectedParameters.size()) << ports.joinIntoString (", ").toStdString();
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
+        const auto& expected = expectedParameters[i];
         SCOPED_TRACE (expected.id);
-        const auto subject = "\nplug:" + juce::String (expected.id) + "\n";
-        const auto start = ttl.indexOf (subject);
-        ASSERT_GE (start, 0);
-        EXPECT_EQ (ttl.indexOf (start + 1, subject), -1);
-        EXPECT_GT (start, previous);
-        previous = start;
-
-        // The statement runs up to the first " ." that ends a line.
-        const auto end = ttl.indexOf (start, " .\n");
-        ASSERT_GT (end, start);
-        const auto statement = ttl.substring (start, end);
-        const auto properties = "\n\ta lv2:Parameter ;\n\trdfs:label \"" + juce::String (expected.label)
-                                + "\" ;\n\trdfs:range atom:Float ;\n\tlv2:default " + expected.defaultValue
-                                + " ;\n\tlv2:minimum " + expected.minimum + " ;\n\tlv2:maximum " + expected.maximum;
-        // The maximum ends the statement, or a switch's range is followed by its scale points.
-        EXPECT_TRUE (expected.toggle ? statement.contains (properties + "\t ;") : statement.endsWith (properties))
-            << statement;
-        EXPECT_EQ (statement.contains ("lv2:portProperty lv2:enumeration , lv2:toggled"), expected.toggle) << statement;
+        EXPECT_EQ (ports[(int) i], expected.name);
+        auto* parameter = parameterNamed (*instance, expected.name);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValue(), expected.normalisedDefault, 1.0e-6);
+        EXPECT_NEAR (parameter->getDefaultValue(), expected.normalisedDefault, 1.0e-6);
+        // The 2.1 interface's property of the same parameter, under a name of its own.
+        EXPECT_NE (parameterNamed (*instance, juce::String (expected.name) + " (2.1)"), nullptr);
     }
-
-    // And no other parameter.
-    int count = 0;
-    for (auto at = ttl.indexOf ("a lv2:Parameter"); at >= 0; at = ttl.indexOf (at + 1, "a lv2:Parameter"))
-        ++count;
-    EXPECT_EQ (count, (int) std::size (lv2Parameters));
 }
 
 TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
@@ -877,11 +938,13 @@ TEST_F (PluginHostLv2, InstantiatesWithItsParametersAndProcesses)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
 
-    // JUCE's LV2 host lists parameters by URI and adds the port-based "enabled" as a bypass.
+    // JUCE's LV2 host lists the fifteen ports, the fifteen properties of the 2.1 interface and
+    // the "enabled" port as its bypass.
     const auto names = parameterNames (*instance);
     for (const auto& expected : expectedParameters)
         EXPECT_TRUE (names.contains (expected.name)) << expected.name;
-    EXPECT_EQ (names.size(), 16);
+    EXPECT_EQ (names.size(), 31);
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
 
     instance->prepareToPlay (48000.0, 512);
     for (int block = 0; block < 20; ++block)
@@ -931,21 +994,30 @@ TEST_F (PluginHostLv2, TheSeedTravelsWithTheHostState)
     expectTheSeedTravelsWithTheState ([this] { return create(); }, pluginStateInLv2State);
 }
 
-TEST_F (PluginHostLv2, BothCompareSettingsTravelWithTheHostState)
+TEST_F (PluginHostLv2, TheCompareSettingAndThePresetPathTravelWithTheHostState)
 {
-    // The saved Turtle document with its StateString holding the new blob.
-    const auto withBlob = [] (const juce::MemoryBlock& saved, const juce::MemoryBlock& blob)
-    {
-        const auto turtle = saved.toString();
-        const auto start = turtle.indexOf ("StateString>");
-        const auto open = turtle.indexOf (start, "\"") + 1;
-        const auto close = turtle.indexOf (open, "\"");
-        const auto changed = turtle.replaceSection (open, close - open, blob.toBase64Encoding());
-        // With the zero byte the saved state ends with, if it does.
-        const auto zero = saved.getSize() > 0 && saved[saved.getSize() - 1] == 0 ? 1u : 0u;
-        return juce::MemoryBlock (changed.toRawUTF8(), changed.getNumBytesAsUTF8() + zero);
-    };
-    expectBothCompareSettingsTravelWithTheState ([this] { return create(); }, pluginStateInLv2State, withBlob);
+    auto first = create(), restored = create();
+    ASSERT_TRUE (first != nullptr && restored != nullptr);
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto turtle = saved.toString();
+    EXPECT_EQ (turtleString (turtle, "compare"), "") << "a new instance compares nothing";
+
+    // What the window keeps aside, and a preset path, added to the state beside the seed.
+    const juce::String compare (
+        "<Vandrell><Compare shown=\"B\"><PARAM id=\"Swing\" value=\"30.0\"/></Compare></Vandrell>");
+    const juce::String path ("/home/someone/Vandrell/Quobble v2/Presets/User/Mine.qp");
+    const auto seedKey = juce::String ("<" QUOBBLE_LV2_URI "#seed>");
+    ASSERT_GE (turtle.indexOf (seedKey), 0) << turtle;
+    turtle = turtle.replace (seedKey, "<" QUOBBLE_LV2_URI "#compare> \"" + compare.replace ("\"", "\\\"") + "\" ;\n"
+                                          + "<" QUOBBLE_LV2_URI "#presetPath> \"" + path + "\" ;\n" + seedKey);
+    const juce::MemoryBlock changed (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() + 1);
+    restored->setStateInformation (changed.getData(), (int) changed.getSize());
+
+    juce::MemoryBlock restoredState;
+    restored->getStateInformation (restoredState);
+    EXPECT_EQ (turtleString (restoredState.toString(), "compare"), compare);
+    EXPECT_EQ (turtleString (restoredState.toString(), "presetPath"), path);
 }
 
 TEST_F (PluginHostLv2, InstancesRestoredFromOneStatePlayTheSongAlike)
@@ -960,13 +1032,10 @@ TEST_F (PluginHostLv2, ALaterStartPlaysAsTheWholeSongFromTheNextBar)
         expectALaterStartPlaysAsTheWholeSong ([this] { return create(); }, kind);
 }
 
-// What a host sees of a restored state through JUCE's LV2 host, the one pluginval uses. JUCE 7.0.5's
-// LV2 wrapper declares the parameters as patch properties (no control ports) and tells the host
-// their values only as patch:Set messages written to its output during run; the wrapper's restore
-// (state:interface) calls setStateInformation and tells the host nothing. The host's parameter
-// objects read a cache that only those messages, or the host itself, change. These tests pin that
-// down; should the framework change, they fail and the README's LV2 notes need rewriting.
-TEST_F (PluginHostLv2, HostReadsRestoredValuesOnlyAfterTheNextBlock)
+// What a host sees of a restored state through JUCE's LV2 host, the one pluginval uses: the
+// parameters are control ports, whose values the saved state holds and the restore sets, so the
+// host reads the restored values at once, and a value it set before the restore is replaced.
+TEST_F (PluginHostLv2, HostReadsRestoredValuesAtOnce)
 {
     auto first = create();
     ASSERT_NE (first, nullptr);
@@ -974,43 +1043,37 @@ TEST_F (PluginHostLv2, HostReadsRestoredValuesOnlyAfterTheNextBlock)
     parameterNamed (*first, "Rate N")->setValueNotifyingHost (3.0f / 7.0f); // 4
     parameterNamed (*first, "Swing")->setValueNotifyingHost (0.7f); // 60 %
     parameterNamed (*first, "Stereo")->setValueNotifyingHost (1.0f);
-    auto buffer = sineBlock (2, 512);
-    processOneBlock (*first, buffer);
+    // JUCE's LV2 host hands the ports their new values with the next block, and saves the ports.
+    auto firstBuffer = sineBlock (2, 512);
+    processOneBlock (*first, firstBuffer);
     juce::MemoryBlock state;
     first->getStateInformation (state);
 
     auto second = create();
     ASSERT_NE (second, nullptr);
     second->prepareToPlay (48000.0, 512);
-    buffer = sineBlock (2, 512);
+    auto buffer = sineBlock (2, 512);
     processOneBlock (*second, buffer);
     second->setStateInformation (state.getData(), (int) state.getSize());
 
-    // Right after the restore the host's parameters still read what they read before it, the
-    // defaults...
-    EXPECT_EQ (parameterNamed (*second, "Rate N")->getValue(), 0.0f);
-    EXPECT_EQ (parameterNamed (*second, "Swing")->getValue(), 0.5f);
-    EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 0.0f);
-
-    // ...while the plug-in already holds the restored values: the state it saves now is the one restored.
-    juce::MemoryBlock savedBeforeABlock;
-    second->getStateInformation (savedBeforeABlock);
-    EXPECT_EQ (savedBeforeABlock, state);
-
-    // The first block after the restore carries the plug-in's patch:Set messages to the host.
-    buffer = sineBlock (2, 512);
-    processOneBlock (*second, buffer);
     EXPECT_NEAR (parameterNamed (*second, "Rate N")->getValue(), 3.0f / 7.0f, 1.0e-6);
     EXPECT_NEAR (parameterNamed (*second, "Swing")->getValue(), 0.7f, 1.0e-6);
     EXPECT_EQ (parameterNamed (*second, "Stereo")->getValue(), 1.0f);
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, state);
 
     first->releaseResources();
     second->releaseResources();
 }
 
-TEST_F (PluginHostLv2, AValueTheHostSetBeforeARestoreOutlivesTheRestore)
+TEST_F (PluginHostLv2, RandomValuesReadBackAfterARestore)
 {
-    // pluginval's "Plugin state restoration": save, set a parameter, restore, read it back.
+    expectRandomValuesReadBackAfterARestore ([this] { return create(); });
+}
+
+TEST_F (PluginHostLv2, ARestoreWinsOverAValueTheHostSetBeforeIt)
+{
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
@@ -1021,21 +1084,16 @@ TEST_F (PluginHostLv2, AValueTheHostSetBeforeARestoreOutlivesTheRestore)
     EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (saved), "Swing"), 50.0);
 
     auto* swing = parameterNamed (*instance, "Swing");
-    swing->setValue (0.9f); // 70 %, waiting in the host for the next block
+    swing->setValue (0.9f);
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (swing->getValue(), 0.5f);
 
-    // The host reads the value it set, not the restored one (what pluginval reports)...
-    EXPECT_NEAR (swing->getValue(), 0.9f, 1.0e-6);
-
-    // ...and the restore had nothing to change in the plug-in, which never saw the 70 %, so the
-    // plug-in sends no patch:Set. The next block brings the host's value to the plug-in: the host
-    // still reads 70 %, and the plug-in now holds it too.
     buffer = sineBlock (2, 512);
     processOneBlock (*instance, buffer);
-    EXPECT_NEAR (swing->getValue(), 0.9f, 1.0e-6);
+    EXPECT_EQ (swing->getValue(), 0.5f);
     juce::MemoryBlock after;
     instance->getStateInformation (after);
-    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (after), "Swing"), 70.0);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (after), "Swing"), 50.0);
 
     instance->releaseResources();
 }

@@ -1,0 +1,404 @@
+#include "lv2/Lv2Instance.h"
+
+#include "parameters/ParameterFactory.h"
+#include "parameters/StateFormat.h"
+#include "plugin/PluginProcessor.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace vandrell::lv2
+{
+namespace
+{
+// Without a word from the host; a longer block is processed in pieces.
+constexpr int kDefaultMaximumBlock = 4096;
+
+const void* featureData (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp ((*feature)->URI, uri) == 0)
+            return (*feature)->data;
+    return nullptr;
+}
+
+int maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map& map)
+{
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    if (options == nullptr)
+        return kDefaultMaximumBlock;
+    const auto maxBlock = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+    const auto intType = map.map (map.handle, LV2_ATOM__Int);
+    for (auto* option = options; option->key != 0; ++option)
+        if (option->key == maxBlock && option->type == intType && option->size == sizeof (int32_t))
+            if (const auto value = *static_cast<const int32_t*> (option->value); value > 0)
+                return std::min (value, 1 << 16);
+    return kDefaultMaximumBlock;
+}
+} // namespace
+
+Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
+{
+    // Without a map (lv2apply offers none) every URID is 0, which no event or state key carries.
+    const auto urid = [map] (const char* uri) { return map != nullptr ? map->map (map->handle, uri) : LV2_URID {}; };
+    atomBlank = urid (LV2_ATOM__Blank);
+    atomObject = urid (LV2_ATOM__Object);
+    atomFloat = urid (LV2_ATOM__Float);
+    atomDouble = urid (LV2_ATOM__Double);
+    atomInt = urid (LV2_ATOM__Int);
+    atomLong = urid (LV2_ATOM__Long);
+    atomString = urid (LV2_ATOM__String);
+    atomSequence = urid (LV2_ATOM__Sequence);
+    atomUrid = urid (LV2_ATOM__URID);
+    timePosition = urid (LV2_TIME__Position);
+    timeSpeed = urid (LV2_TIME__speed);
+    timeBar = urid (LV2_TIME__bar);
+    timeBarBeat = urid (LV2_TIME__barBeat);
+    timeBeat = urid (LV2_TIME__beat);
+    timeBeatUnit = urid (LV2_TIME__beatUnit);
+    timeBeatsPerBar = urid (LV2_TIME__beatsPerBar);
+    timeBeatsPerMinute = urid (LV2_TIME__beatsPerMinute);
+    patchSet = urid (LV2_PATCH__Set);
+    patchProperty = urid (LV2_PATCH__property);
+    patchValue = urid (LV2_PATCH__value);
+    seedKey = urid (kSeedKey);
+    presetPathKey = urid (kPresetPathKey);
+    compareKey = urid (kCompareKey);
+    legacyStateKey = urid (kLegacyStateKey);
+    const auto& specs = pluginParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+        legacyProperties[i] = urid ((juce::String (kPluginUri) + ":" + specs[i].id).toRawUTF8());
+}
+
+Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features)
+{
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0)
+        return nullptr;
+    const auto maximumBlock = map != nullptr ? maximumBlockFrom (features, *map) : kDefaultMaximumBlock;
+    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock);
+}
+
+Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize)
+    : urids (map),
+      engine (freshSeed())
+{
+    const auto& specs = pluginParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        ranges[i] = { specs[i].minimum, specs[i].maximum, specs[i].defaultValue,
+                      specs[i].kind == ParameterKind::integer, specs[i].kind == ParameterKind::toggle };
+        playing[i] = specs[i].defaultValue;
+    }
+    engine.prepare ((float) sampleRate, maximumBlockSize);
+}
+
+void Lv2Instance::connect (std::uint32_t port, void* data)
+{
+    switch (port)
+    {
+        case audioIn1: inputs[0] = static_cast<const float*> (data); return;
+        case audioIn2: inputs[1] = static_cast<const float*> (data); return;
+        case audioOut1: outputs[0] = static_cast<float*> (data); return;
+        case audioOut2: outputs[1] = static_cast<float*> (data); return;
+        case control: controlPort = data; return;
+        case notification: notificationPort = static_cast<LV2_Atom_Sequence*> (data); return;
+        case latency: latencyPort = static_cast<float*> (data); return;
+        case freeWheeling: return;
+        case enabled: enabledPort = static_cast<const float*> (data); return;
+        default: break;
+    }
+    if (port >= firstParameter && port < portCount)
+        parameterPorts[port - firstParameter] = static_cast<const float*> (data);
+}
+
+void Lv2Instance::activate() { engine.reset(); }
+
+float Lv2Instance::portValueFor (int parameter, float value) const
+{
+    const auto& range = ranges[(size_t) parameter];
+    if (! std::isfinite (value))
+        return range.defaultValue;
+    if (range.toggle)
+        return value >= 0.5f ? 1.0f : 0.0f;
+    if (range.whole)
+        value = std::round (value);
+    return std::clamp (value, range.minimum, range.maximum);
+}
+
+void Lv2Instance::readPorts()
+{
+    for (size_t i = 0; i < parameterPorts.size(); ++i)
+    {
+        if (parameterPorts[i] == nullptr)
+            continue;
+        const auto value = *parameterPorts[i];
+        // Bits, so that a port holding NaN does not count as changing at every run.
+        const auto changed = ! portSeen[i] || std::memcmp (&value, &portsSeen[i], sizeof value) != 0;
+        portsSeen[i] = value;
+        portSeen[i] = true;
+        if (changed && ! takePortsAsSeen)
+            playing[i] = portValueFor ((int) i, value);
+    }
+    takePortsAsSeen = false;
+}
+
+namespace
+{
+std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4])
+{
+    if (atom == nullptr)
+        return std::nullopt;
+    double value = 0.0;
+    if (atom->type == types[0] && atom->size >= sizeof (float))
+        value = ((const LV2_Atom_Float*) atom)->body;
+    else if (atom->type == types[1] && atom->size >= sizeof (double))
+        value = ((const LV2_Atom_Double*) atom)->body;
+    else if (atom->type == types[2] && atom->size >= sizeof (int32_t))
+        value = ((const LV2_Atom_Int*) atom)->body;
+    else if (atom->type == types[3] && atom->size >= sizeof (int64_t))
+        value = (double) ((const LV2_Atom_Long*) atom)->body;
+    else
+        return std::nullopt;
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+}
+} // namespace
+
+bool Lv2Instance::readEvent (const void* body, std::uint32_t type, std::uint32_t size, HostPosition& position)
+{
+    if (type == 0 || (type != urids.atomObject && type != urids.atomBlank) || size < sizeof (LV2_Atom_Object_Body))
+        return false;
+    const auto* object = static_cast<const LV2_Atom_Object_Body*> (body);
+    const LV2_URID numbers[4] { urids.atomFloat, urids.atomDouble, urids.atomInt, urids.atomLong };
+
+    if (object->otype == urids.patchSet)
+    {
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_body_get (size, object, urids.patchProperty, &property, urids.patchValue, &value, 0);
+        if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+            return false;
+        const auto key = ((const LV2_Atom_URID*) property)->body;
+        const auto number = numberIn (value, numbers);
+        for (size_t i = 0; i < urids.legacyProperties.size(); ++i)
+            if (urids.legacyProperties[i] == key && number.has_value())
+                playing[i] = portValueFor ((int) i, (float) *number);
+        return false;
+    }
+
+    if (object->otype != urids.timePosition)
+        return false;
+
+    const LV2_Atom *speed = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatUnit = nullptr,
+                   *beatsPerBar = nullptr, *bpm = nullptr;
+    lv2_atom_object_body_get (size, object, urids.timeSpeed, &speed, urids.timeBar, &bar, urids.timeBarBeat, &barBeat,
+                              urids.timeBeat, &beat, urids.timeBeatUnit, &beatUnit, urids.timeBeatsPerBar, &beatsPerBar,
+                              urids.timeBeatsPerMinute, &bpm, 0);
+
+    position = lastPosition;
+    // Beats are counted in the meter's unit; the engine counts quarter notes.
+    const auto unit = numberIn (beatUnit, numbers);
+    const auto quartersPerBeat = unit.has_value() && *unit >= 1.0 ? 4.0 / *unit : 1.0;
+    if (const auto tempo = numberIn (bpm, numbers); tempo.has_value() && *tempo > 0.0 && std::isfinite ((float) *tempo))
+        position.tempo = *tempo * quartersPerBeat;
+    if (const auto playingSpeed = numberIn (speed, numbers); playingSpeed.has_value())
+        position.playing = *playingSpeed != 0.0;
+
+    auto beats = numberIn (beat, numbers);
+    if (! beats.has_value())
+    {
+        const auto bars = numberIn (bar, numbers);
+        const auto inBar = numberIn (barBeat, numbers);
+        const auto perBar = numberIn (beatsPerBar, numbers);
+        if (bars.has_value() && inBar.has_value() && perBar.has_value())
+            beats = *bars * *perBar + *inBar;
+    }
+    position.hasMusicalPosition = beats.has_value() && std::isfinite (*beats * quartersPerBeat);
+    position.quarterNotes = position.hasMusicalPosition ? *beats * quartersPerBeat : 0.0;
+    lastPosition = position;
+    positionReported = true;
+    return true;
+}
+
+void Lv2Instance::processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position)
+{
+    if (end <= start)
+        return;
+    const bool stereoIn = inputs[1] != nullptr && outputs[1] != nullptr;
+    float* channels[2] { outputs[0] + start, outputs[1] != nullptr ? outputs[1] + start : nullptr };
+    const AudioChannels audio { channels, stereoIn ? 2 : 1, outputs[1] != nullptr ? 2 : 1, (int) (end - start) };
+    engine.process (audio, engineParametersFrom (playing), position);
+}
+
+void Lv2Instance::writeOutputPorts()
+{
+    if (latencyPort != nullptr)
+        *latencyPort = 0.0f;
+    // An empty sequence, where the host gave room for one.
+    if (notificationPort != nullptr && urids.atomSequence != 0
+        && notificationPort->atom.size >= sizeof (LV2_Atom_Sequence_Body))
+    {
+        notificationPort->atom.type = urids.atomSequence;
+        notificationPort->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        notificationPort->body.unit = 0;
+        notificationPort->body.pad = 0;
+    }
+}
+
+void Lv2Instance::run (std::uint32_t frames)
+{
+    readPorts();
+    writeOutputPorts();
+    if (frames == 0 || inputs[0] == nullptr || outputs[0] == nullptr)
+        return;
+
+    // The engine works in place on the outputs; a host may pass an input crossed with an output.
+    const auto copy = [frames] (const float* from, float* to)
+    {
+        if (from != nullptr && to != nullptr && from != to)
+            std::memmove (to, from, frames * sizeof (float));
+    };
+    const bool stereoIn = inputs[1] != nullptr && outputs[1] != nullptr;
+    if (stereoIn && inputs[1] == outputs[0])
+    {
+        copy (inputs[1], outputs[1]);
+        copy (inputs[0], outputs[0]);
+    }
+    else
+    {
+        copy (inputs[0], outputs[0]);
+        copy (stereoIn ? inputs[1] : outputs[0], outputs[1]);
+    }
+
+    const bool bypassed = enabledPort != nullptr && ! (*enabledPort >= 0.5f);
+    std::uint32_t done = 0;
+    // Hosts report the transport when it changes. A playing song counts on by itself; a stopped
+    // one keeps the tempo last reported, which the engine would otherwise take as a host's silence.
+    const auto unreported = [this]
+    { return positionReported && ! lastPosition.playing ? std::optional<HostPosition> (lastPosition) : std::nullopt; };
+    auto position = unreported();
+    if (const auto* sequence = static_cast<const LV2_Atom_Sequence*> (controlPort); sequence != nullptr)
+    {
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            const auto at = (std::uint32_t) std::clamp<int64_t> (event->time.frames, done, frames);
+            // Everything before the event plays with what held before it.
+            if (at > done && ! bypassed)
+            {
+                processFrames (done, at, position);
+                position = unreported();
+                done = at;
+            }
+            HostPosition reported;
+            if (readEvent (LV2_ATOM_BODY_CONST (&event->body), event->body.type, event->body.size, reported))
+                position = reported;
+        }
+    }
+    // Bypassed, the input passes as it is; the transport and the properties are still followed.
+    if (! bypassed)
+        processFrames (done, frames, position);
+}
+
+LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    const auto storeText = [&] (LV2_URID key, const std::string& text)
+    {
+        return store (handle, key, text.c_str(), text.size() + 1, urids.atomString,
+                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    };
+    auto status = storeText (urids.seedKey, std::to_string (getSeed()));
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    if (status == LV2_STATE_SUCCESS && ! presetPath.empty())
+        status = storeText (urids.presetPathKey, presetPath);
+    if (status == LV2_STATE_SUCCESS && ! compareDocument.empty())
+        status = storeText (urids.compareKey, compareDocument);
+    return status;
+}
+
+LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    // Text of a string value, which a hostile state need not end with a zero.
+    const auto textOf = [&] (LV2_URID key) -> std::optional<std::string>
+    {
+        size_t size = 0;
+        uint32_t type = 0;
+        uint32_t flags = 0;
+        const auto* value = static_cast<const char*> (retrieve (handle, key, &size, &type, &flags));
+        if (value == nullptr || type != urids.atomString)
+            return std::nullopt;
+        return std::string (value, strnlen (value, size));
+    };
+
+    if (const auto legacy = textOf (urids.legacyStateKey))
+    {
+        juce::MemoryBlock block;
+        if (block.fromBase64Encoding (juce::String::fromUTF8 (legacy->data(), (int) legacy->size())))
+        {
+            if (const auto state = readHostState (block.getData(), (int) block.getSize()))
+            {
+                const std::lock_guard<std::mutex> lock (offstageLock);
+                if (state->parameterTree.isValid())
+                {
+                    playing = plainValuesRestoredFrom (state->parameterTree);
+                    notShownByPorts = playing;
+                    takePortsAsSeen = true;
+                }
+                if (isAbsolutePathOnThisPlatform (state->presetPath))
+                    presetPath = state->presetPath.toStdString();
+                setSeed (state->seed);
+            }
+        }
+    }
+
+    if (const auto seedText = textOf (urids.seedKey))
+        if (const auto seed = readSeed (juce::String::fromUTF8 (seedText->data(), (int) seedText->size())))
+            setSeed (*seed);
+
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    if (const auto path = textOf (urids.presetPathKey))
+        presetPath = *path;
+    if (const auto compare = textOf (urids.compareKey))
+        compareDocument = *compare;
+    return LV2_STATE_SUCCESS;
+}
+
+std::string Lv2Instance::getPresetPath() const
+{
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    return presetPath;
+}
+
+void Lv2Instance::setPresetPath (const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    presetPath = path;
+}
+
+std::string Lv2Instance::getCompareDocument() const
+{
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    return compareDocument;
+}
+
+void Lv2Instance::setCompareDocument (const std::string& document)
+{
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    compareDocument = document;
+}
+
+std::optional<PlainValues> Lv2Instance::takeValuesThePortsDoNotShow()
+{
+    const std::lock_guard<std::mutex> lock (offstageLock);
+    return std::exchange (notShownByPorts, std::nullopt);
+}
+} // namespace vandrell::lv2
