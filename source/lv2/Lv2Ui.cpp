@@ -163,7 +163,8 @@ Lv2Ui::Lv2Ui (const HostFeatures& features, LV2UI_Widget* widget)
         plainValues[i] = model.parameters.getRawParameterValue (kParametersInHostOrder[i]);
     }
 
-    // What the instance keeps; the ports' values follow from the host.
+    // The model takes what the instance keeps (the seed as if it had changed); the ports' values
+    // follow from the host.
     sharedSeed.instanceSide = ~instance.getSeed();
     sharedPresetPath.windowSide = model.presetManager.getPresetPath().toStdString();
     followInstance();
