@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace vandrell::lv2
@@ -155,22 +156,32 @@ void Lv2Instance::readPorts()
 
 namespace
 {
+// The body read byte by byte: an atom in a sequence is aligned to 8 bytes, but hosts' buffers need
+// not be.
+template <typename Number>
+std::optional<double> bodyOf (const LV2_Atom* atom)
+{
+    if (atom->size < sizeof (Number))
+        return std::nullopt;
+    Number value {};
+    std::memcpy (&value, LV2_ATOM_BODY_CONST (atom), sizeof (Number));
+    return (double) value;
+}
+
 std::optional<double> numberIn (const LV2_Atom* atom, const LV2_URID (&types)[4])
 {
     if (atom == nullptr)
         return std::nullopt;
-    double value = 0.0;
-    if (atom->type == types[0] && atom->size >= sizeof (float))
-        value = ((const LV2_Atom_Float*) atom)->body;
-    else if (atom->type == types[1] && atom->size >= sizeof (double))
-        value = ((const LV2_Atom_Double*) atom)->body;
-    else if (atom->type == types[2] && atom->size >= sizeof (int32_t))
-        value = ((const LV2_Atom_Int*) atom)->body;
-    else if (atom->type == types[3] && atom->size >= sizeof (int64_t))
-        value = (double) ((const LV2_Atom_Long*) atom)->body;
-    else
-        return std::nullopt;
-    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+    std::optional<double> value;
+    if (atom->type == types[0])
+        value = bodyOf<float> (atom);
+    else if (atom->type == types[1])
+        value = bodyOf<double> (atom);
+    else if (atom->type == types[2])
+        value = bodyOf<int32_t> (atom);
+    else if (atom->type == types[3])
+        value = bodyOf<int64_t> (atom);
+    return value.has_value() && std::isfinite (*value) ? value : std::nullopt;
 }
 } // namespace
 
@@ -309,6 +320,28 @@ void Lv2Instance::run (std::uint32_t frames)
         processFrames (done, frames, position);
 }
 
+namespace
+{
+// JUCE's text form of a binary block, as the 2.1 state holds one: its byte count, a dot, then six
+// bits a character of ".A-Za-z0-9+". JUCE's reader trusts its input (it reads past a broken UTF-8
+// sequence, and allocates whatever count the text claims), so anything else is refused first.
+bool isJuceBase64Text (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos || dot == 0 || dot > 9)
+        return false;
+    for (size_t i = 0; i < dot; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const std::string_view alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    for (size_t i = dot + 1; i < text.size(); ++i)
+        if (alphabet.find (text[i]) == std::string_view::npos)
+            return false;
+    // No more bytes than its characters can hold.
+    return std::stoull (text.substr (0, dot)) <= (text.size() - dot - 1) * 6 / 8 + 1;
+}
+} // namespace
+
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     const auto storeText = [&] (LV2_URID key, const std::string& text)
@@ -339,7 +372,7 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
         return std::string (value, strnlen (value, size));
     };
 
-    if (const auto legacy = textOf (urids.legacyStateKey))
+    if (const auto legacy = textOf (urids.legacyStateKey); legacy.has_value() && isJuceBase64Text (*legacy))
     {
         juce::MemoryBlock block;
         if (block.fromBase64Encoding (juce::String::fromUTF8 (legacy->data(), (int) legacy->size())))

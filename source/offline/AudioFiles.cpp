@@ -67,8 +67,9 @@ AudioFileContents readAudioFile (const juce::File& file, const KeepGoing& keepGo
 }
 
 juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
-                           double sampleRate, const KeepGoing& keepGoing)
+                           double sampleRate, const KeepGoing& keepGoing, int bitsPerSample)
 {
+    jassert (bitsPerSample == 24 || bitsPerSample == 32);
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (! stream->openedOk())
         return juce::Result::fail ("cannot write " + target.getFullPathName() + ": "
@@ -76,7 +77,7 @@ juce::Result writeWavFile (const juce::File& file, const juce::File& target, con
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
     if (writer == nullptr)
         return juce::Result::fail ("cannot encode WAV at " + juce::String (sampleRate) + " Hz");
     auto* output = stream.release(); // the writer owns and closes it

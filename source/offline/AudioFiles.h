@@ -31,7 +31,8 @@ constexpr int kAudioFileChunk = 32768;
 
 AudioFileContents readAudioFile (const juce::File& file, const KeepGoing& keepGoing = {});
 
-// Writes `audio` to `file` as 24-bit WAV, naming `target` in the error.
+// Writes `audio` to `file` as WAV, naming `target` in the error: 24-bit integer samples, or at
+// `bitsPerSample` 32 the floats themselves.
 juce::Result writeWavFile (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
-                           double sampleRate, const KeepGoing& keepGoing = {});
+                           double sampleRate, const KeepGoing& keepGoing = {}, int bitsPerSample = 24);
 } // namespace vandrell

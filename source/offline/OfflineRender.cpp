@@ -13,16 +13,21 @@ bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels)
 }
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
-                                        double sampleRate, double tempo, int blockSize, const KeepGoing& keepGoing)
+                                        double sampleRate, double tempo, int blockSize, const KeepGoing& keepGoing,
+                                        HostTransport transport)
 {
     const auto ins = input.getNumChannels();
 
-    Transport transport (tempo);
-    transport.prepare (sampleRate);
-    transport.play();
-    processor.setPlayHead (&transport);
+    Transport song (tempo);
+    song.prepare (sampleRate);
+    song.play();
+    processor.setPlayHead (transport == HostTransport::playingFromBarOne ? &song : nullptr);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+    // A song's start resets what plays and glides; without one, the reset an LV2 host's activation
+    // makes does, so that Mix starts at its value rather than gliding in from 0.
+    if (transport == HostTransport::none)
+        processor.reset();
 
     const auto length = input.getNumSamples();
     juce::AudioBuffer<float> output (2, length);
@@ -44,9 +49,9 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const j
         for (int channel = 0; channel < ins; ++channel)
             block.copyFrom (channel, 0, input, channel, start, n);
 
-        transport.beginBlock();
+        song.beginBlock();
         processor.processBlock (block, midi);
-        transport.advance (n);
+        song.advance (n);
 
         for (int channel = 0; channel < 2; ++channel)
             output.copyFrom (channel, start, block, channel, 0, n);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Where Ardour, lintian or lilv's tools are missing, their tests skip (exit 77) on a developer's
+# Where Ardour, lintian, lilv's tools, jalv or JACK are missing, their tests skip (exit 77) on a developer's
 # machine but fail under CI=true, so that a CI run never passes without them. Runs each with a PATH
 # that has none of them.
 set -u
@@ -24,7 +24,9 @@ expect() { # status, CI value, test script and its arguments
 
 for script in "daw/ardour-test.sh VST3 $empty/bundle plugin $empty/work" \
         "daw/ardour-fixture-test.sh session20 VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb" \
-        "lv2/lilv-tools-test.sh $empty/bundle.lv2 urn:plugin"; do
+        "lv2/lilv-tools-test.sh $empty/bundle.lv2 urn:plugin" \
+        "lv2/lv2apply-render-test.sh $empty/bundle.lv2 urn:plugin $empty/render $empty/check" \
+        "lv2/jalv-test.sh $empty/bundle.lv2 urn:plugin $empty/check"; do
     # shellcheck disable=SC2086 # the script and its arguments
     set -- $script
     script="$tests/$1"

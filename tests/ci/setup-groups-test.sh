@@ -22,7 +22,7 @@ stub cmake 'echo "$@" >> "$QUOBBLE_CMAKE_LOG"; exit 1'
 stub "clang-format-$clang_version" 'exit 1'
 
 build=(cmake ninja-build g++ juce-modules-source lv2-dev libsoxr-dev)
-tests=(libgtest-dev valgrind lintian ardour liblilv-dev lilv-utils xvfb libxtst-dev "clang-$clang_version" "libclang-rt-$clang_version-dev"
+tests=(libgtest-dev valgrind lintian ardour liblilv-dev lilv-utils jalv jackd2 xvfb libxtst-dev "clang-$clang_version" "libclang-rt-$clang_version-dev"
        "clang-format-$clang_version" "clang-tidy-$clang_version")
 windows=(mingw-w64 wine nsis)
 

@@ -1,5 +1,7 @@
 #include "Lv2TestHost.h"
 
+#include "fuzz/Lv2StateInput.h"
+
 #include "engine/Engine.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
@@ -543,5 +545,38 @@ TEST (Lv2Instance, BypassedItPassesTheInputAndReportsNoLatencyAndNoMessages)
     {
         ASSERT_EQ (bypassedLeft[i], inputSample (0, i)) << i;
         ASSERT_EQ (bypassedRight[i], inputSample (1, i)) << i;
+    }
+}
+
+// The fuzzer's seeds and findings, replayed: each state restores to finite sound, and what the
+// instance then saves restores into a new one that saves it again unchanged.
+TEST (Lv2Instance, EveryStateOfTheFuzzCorpusRestoresAndSavesAgainUnchanged)
+{
+    const auto files = juce::File (QUOBBLE_LV2_STATE_CORPUS)
+                           .findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    ASSERT_GE (files.size(), 5);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        Lv2TestHost host;
+        Lv2TestHost::State state;
+        for (const auto& field :
+             fuzz::lv2StateFields (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()))
+            state[field.key] = { host.map (field.type.c_str()), field.value };
+        host.restore (state);
+        for (int i = 0; i < kParameterCount; ++i)
+            host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+        auto left = inputChannel (0, 2048);
+        auto right = inputChannel (1, 2048);
+        host.run (left.data(), right.data(), 2048);
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
+
+        const auto saved = host.save();
+        Lv2TestHost copy;
+        copy.restore (saved);
+        EXPECT_EQ (copy.save(), saved);
     }
 }

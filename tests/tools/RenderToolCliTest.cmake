@@ -44,6 +44,8 @@ expect_failure("--editor must name a \\.png file" --seconds 0.1 --editor editor 
 expect_failure("--editor-row needs open or closed, not 'half'" --seconds 0.1 --editor-row half --editor e.png "${out}")
 expect_failure("--sample-rate 1000000 Hz is outside 8000 to 384000 Hz" --sample-rate 1000000 "${out}")
 expect_failure("--sample-rate 7999 Hz is outside 8000 to 384000 Hz" --sample-rate 7999 "${out}")
+expect_failure("--transport needs playing or none, not 'stopped'" --seconds 0.1 --transport stopped "${out}")
+expect_failure("--bits needs 24 or 32, not '16'" --seconds 0.1 --bits 16 "${out}")
 
 file(WRITE "${WORK_DIR}/not-audio.wav" "this is not audio")
 execute_process(COMMAND "${TOOL}" --input not-audio.wav "${out}"
@@ -210,4 +212,54 @@ file(SHA256 "${WORK_DIR}/single42.wav" single)
 file(SHA256 "${WORK_DIR}/var-1.wav" first_variation)
 if(NOT second_variation STREQUAL single OR first_variation STREQUAL single OR EXISTS "${WORK_DIR}/var-4.wav")
     message(FATAL_ERROR "variation 2 is not the render of seed 42, or variation 1 is")
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+# --bits 32 writes 32-bit float samples (format 3 in the header JUCE writes, 32 bits), 24 and the
+# default 24-bit integers (format 1, 24 bits): 0.1 s of stereo at 48 kHz is 38400 or 28800 bytes.
+foreach(bits IN ITEMS 32 24 default)
+    set(option --bits ${bits})
+    if(bits STREQUAL "default")
+        set(option)
+    endif()
+    execute_process(COMMAND "${TOOL}" --seconds 0.1 ${option} "bits.wav"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+    file(READ "${WORK_DIR}/bits.wav" format HEX OFFSET 80 LIMIT 2)
+    file(READ "${WORK_DIR}/bits.wav" width HEX OFFSET 94 LIMIT 2)
+    file(READ "${WORK_DIR}/bits.wav" data_size HEX OFFSET 100 LIMIT 4)
+    set(expected "0100 1800 80700000")
+    if(bits STREQUAL "32")
+        set(expected "0300 2000 00960000")
+    endif()
+    if(NOT result EQUAL 0 OR NOT "${format} ${width} ${data_size}" STREQUAL expected)
+        message(FATAL_ERROR "--bits ${bits}: ${result} ${error}; format, bits and data size ${format} ${width} ${data_size}, not ${expected}")
+    endif()
+endforeach()
+
+# Without a transport the processor hears no tempo: a file renders the same at any --tempo, which
+# a playing host's renders do not. And, as with a playing host, at any block size.
+execute_process(COMMAND "${TOOL}" --seconds 2 --seed 1 --set DryWetMix=0 "input.wav"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+foreach(transport IN ITEMS none playing)
+    foreach(run IN ITEMS "90 512" "150 512" "150 64")
+        separate_arguments(run)
+        list(GET run 0 tempo)
+        list(GET run 1 block)
+        execute_process(COMMAND "${TOOL}" --input input.wav --seed 77 --set Probability=50 --transport ${transport}
+                                --tempo ${tempo} --block ${block} "t.wav"
+            WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "--transport ${transport} --tempo ${tempo} --block ${block}: ${result} ${error}")
+        endif()
+        file(SHA256 "${WORK_DIR}/t.wav" hash_${transport}_${tempo}_${block})
+    endforeach()
+endforeach()
+if(NOT hash_none_90_512 STREQUAL hash_none_150_512 OR NOT hash_none_150_512 STREQUAL hash_none_150_64)
+    message(FATAL_ERROR "without a transport the render changed with the tempo or the block size")
+endif()
+if(hash_playing_90_512 STREQUAL hash_playing_150_512 OR NOT hash_playing_150_512 STREQUAL hash_playing_150_64
+   OR hash_none_150_512 STREQUAL hash_playing_150_512)
+    message(FATAL_ERROR "a playing host's render did not follow its tempo, changed with the block size, or is the one without a transport")
 endif()

@@ -1,5 +1,5 @@
-// Renders audio through the Quobble v2 processor as a playing host would, to a WAV file,
-// and optionally draws the input and output waveforms to a PNG file.
+// Renders audio through the Quobble v2 processor as a playing host (or one without a transport)
+// would, to a WAV file, and optionally draws the input and output waveforms to a PNG file.
 #include "RenderOptions.h"
 #include "SpectrumPlot.h"
 #include "WaveformPlot.h"
@@ -88,7 +88,8 @@ void configure (VandrellTemplateAudioProcessor& processor, int ins, const Render
 juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                  double sampleRate, const RenderOptions& options)
 {
-    return vandrell::renderOffline (processor, input, sampleRate, options.tempo, options.blockSize);
+    return vandrell::renderOffline (processor, input, sampleRate, options.tempo, options.blockSize, {},
+                                    options.transport);
 }
 
 void requireFolder (const juce::File& target)
@@ -118,15 +119,17 @@ std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, 
 
 // Writes `file`, naming `target` in errors.
 void writeWavTo (const juce::File& file, const juce::File& target, const juce::AudioBuffer<float>& audio,
-                 double sampleRate)
+                 double sampleRate, int bitsPerSample)
 {
-    if (const auto result = vandrell::writeWavFile (file, target, audio, sampleRate); result.failed())
+    if (const auto result = vandrell::writeWavFile (file, target, audio, sampleRate, {}, bitsPerSample);
+        result.failed())
         throw RenderError { result.getErrorMessage() };
 }
 
-void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
+void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)
 {
-    writeAtomically (target, [&] (const juce::File& file) { writeWavTo (file, target, audio, sampleRate); });
+    writeAtomically (target,
+                     [&] (const juce::File& file) { writeWavTo (file, target, audio, sampleRate, bitsPerSample); });
 }
 
 void writePngTo (const juce::File& file, const juce::File& target, const juce::Image& image)
@@ -220,7 +223,7 @@ void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate,
         for (int k = 0; k < count; ++k)
         {
             const auto file = variationFile (options.output, first + k + 1);
-            writeWav (file, outputs[(size_t) k], sampleRate);
+            writeWav (file, outputs[(size_t) k], sampleRate, options.bitsPerSample);
             std::cout << "rendered " << file.getFullPathName() << " (seed " << processors[(size_t) k]->getSeed()
                       << ")\n";
         }
@@ -274,7 +277,7 @@ int main (int argc, char** argv)
 
         OutputFiles files;
         files.add (options->output, [&] (const juce::File& file, const juce::File& target)
-                   { writeWavTo (file, target, output, sampleRate); });
+                   { writeWavTo (file, target, output, sampleRate, options->bitsPerSample); });
         if (options->plot != juce::File())
         {
             const auto plot = WaveformPlot::draw (input, output, sampleRate, options->tempo);

@@ -10,6 +10,12 @@ const char* const renderUsage =
     "  --sample-rate HZ       rate to render at, 8000 to 384000: the built-in signal is made at it\n"
     "                         (default 48000), an input converted to it (default: its own rate)\n"
     "  --block N              host block size (default 512)\n"
+    "  --transport T          the host's transport: playing (the default), a song playing from bar 1\n"
+    "                         at --tempo; or none, a host without one, whose play head reports nothing:\n"
+    "                         the grid runs freely at 120 BPM from the first sample, as the LV2 plays\n"
+    "                         in a host without urid:map (lv2apply)\n"
+    "  --bits B               the output's samples: 24-bit integers (24, the default) or 32-bit\n"
+    "                         floats (32)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
     "  --seed N               the instance's seed, 0 to 18446744073709551615: the same seed gives\n"
     "                         the same file on every machine and at every block size\n"
@@ -118,6 +124,19 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
             if (error.isEmpty() && (block != std::floor (block) || block > 65536.0))
                 error = "--block needs a whole number of samples up to 65536, not '" + value + "'";
             options.blockSize = (int) block;
+        }
+        else if (argument == "--transport")
+        {
+            if (value != "playing" && value != "none")
+                error = "--transport needs playing or none, not '" + value + "'";
+            options.transport = value == "none" ? vandrell::HostTransport::none
+                                                : vandrell::HostTransport::playingFromBarOne;
+        }
+        else if (argument == "--bits")
+        {
+            if (value != "24" && value != "32")
+                error = "--bits needs 24 or 32, not '" + value + "'";
+            options.bitsPerSample = value == "32" ? 32 : 24;
         }
         else if (argument == "--seed")
         {

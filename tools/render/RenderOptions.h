@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/AudioFiles.h"
+#include "offline/OfflineRender.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,6 +26,8 @@ struct RenderOptions
     double tempo = 120.0;
     std::optional<double> sampleRate; // the rate to render at; an input is converted to it
     int blockSize = 512;
+    vandrell::HostTransport transport = vandrell::HostTransport::playingFromBarOne;
+    int bitsPerSample = 24; // 24-bit integer or 32-bit float samples
     std::optional<std::uint64_t> seed; // the instance's seed, for a repeatable render
     int variations = 0; // more than 0: that many renders with consecutive seeds
     std::vector<std::pair<juce::String, float>> parameterValues;
