@@ -1,8 +1,9 @@
 #include "lv2/Lv2Instance.h"
+#include "lv2/Lv2Ui.h"
 
 #include <string_view>
 
-// The plug-in's entry point for LV2 hosts.
+// The plug-in's entry points for LV2 hosts: the plug-in and its window.
 namespace
 {
 using vandrell::lv2::Lv2Instance;
@@ -38,3 +39,8 @@ const LV2_Descriptor descriptor {
 } // namespace
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index) { return index == 0 ? &descriptor : nullptr; }
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    return index == 0 ? &vandrell::lv2::uiDescriptor() : nullptr;
+}

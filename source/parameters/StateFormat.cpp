@@ -100,25 +100,41 @@ juce::ValueTree toValueTree (const PlainXmlElement& element)
         tree.appendChild (toValueTree (child), nullptr);
     return tree;
 }
-// The first compare element; its values are those the restore would apply, the others count as absent.
+// A compare element's setting; its values are those the restore would apply, the others count as absent.
+CompareSetting readCompareElement (const PlainXmlElement& element)
+{
+    CompareSetting compare;
+    compare.bShown = element.getAttribute (kCompareShownAttribute.toString()) == "B";
+    for (const auto& child : element.children)
+    {
+        const auto id = child.getAttribute (idAttribute.toString());
+        if (const auto value = readParameterValue (child.getAttribute (valueAttribute.toString()));
+            child.tag == "PARAM" && id.isNotEmpty() && value.has_value())
+            compare.values.emplace_back (id, *value);
+    }
+    return compare;
+}
+
+// The first compare element's setting.
 std::optional<CompareSetting> findCompareSetting (const PlainXmlElement& document)
 {
     for (const auto& child : document.children)
-    {
-        if (child.tag != kCompareTag.toString())
-            continue;
-        CompareSetting compare;
-        compare.bShown = child.getAttribute (kCompareShownAttribute.toString()) == "B";
-        for (const auto& element : child.children)
-        {
-            const auto id = element.getAttribute (idAttribute.toString());
-            if (const auto value = readParameterValue (element.getAttribute (valueAttribute.toString()));
-                element.tag == "PARAM" && id.isNotEmpty() && value.has_value())
-                compare.values.emplace_back (id, *value);
-        }
-        return compare;
-    }
+        if (child.tag == kCompareTag.toString())
+            return readCompareElement (child);
     return {};
+}
+
+std::unique_ptr<juce::XmlElement> createCompareElement (const CompareSetting& compare)
+{
+    auto element = std::make_unique<juce::XmlElement> (kCompareTag);
+    element->setAttribute (kCompareShownAttribute, compare.bShown ? "B" : "A");
+    for (const auto& [id, value] : compare.values)
+    {
+        auto* parameter = element->createNewChildElement ("PARAM");
+        parameter->setAttribute (idAttribute, id);
+        parameter->setAttribute (valueAttribute, value);
+    }
+    return element;
 }
 } // namespace
 
@@ -250,16 +266,7 @@ void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce:
     document->setAttribute (kPresetPathAttribute, presetPath);
     document->setAttribute (kSeedAttribute, juce::String (std::to_string (seed)));
     if (compare != nullptr)
-    {
-        auto* element = document->createNewChildElement (kCompareTag.toString());
-        element->setAttribute (kCompareShownAttribute, compare->bShown ? "B" : "A");
-        for (const auto& [id, value] : compare->values)
-        {
-            auto* parameter = element->createNewChildElement ("PARAM");
-            parameter->setAttribute (idAttribute, id);
-            parameter->setAttribute (valueAttribute, value);
-        }
-    }
+        document->addChildElement (createCompareElement (*compare).release());
     juce::AudioProcessor::copyXmlToBinary (*document, destination);
 }
 
@@ -281,5 +288,19 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
     const auto storedSeed = readSeed (document->getAttribute (kSeedAttribute.toString()));
     return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute),
                        storedSeed.has_value() ? *storedSeed : deriveSeed (*document), findCompareSetting (*document) };
+}
+juce::String writeCompareDocument (const CompareSetting& compare)
+{
+    return createCompareElement (compare)->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+}
+
+std::optional<CompareSetting> readCompareDocument (const juce::String& text)
+{
+    // The compare element and its values, no deeper and no wider than inside a state document.
+    constexpr PlainXmlLimits limits { 2, stateDocumentLimits.maxElements, stateDocumentLimits.maxAttributesPerElement };
+    const auto document = readPlainXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+    if (! document.has_value() || document->tag != kCompareTag.toString())
+        return {};
+    return readCompareElement (*document);
 }
 } // namespace vandrell

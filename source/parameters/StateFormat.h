@@ -93,4 +93,11 @@ void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce:
 
 // Nothing unless the block holds a state document of this plug-in in the binary XML envelope.
 std::optional<HostState> readHostState (const void* data, int sizeInBytes);
+
+// A compare setting as text of its own, the compare element as the host state holds it, for hosts
+// that keep it apart from the parameters (the LV2 plug-in's state).
+juce::String writeCompareDocument (const CompareSetting& compare);
+// Nothing unless the text is a compare element (read as readPlainXml reads, no deeper than in a
+// state document); its values are read as readHostState reads them.
+std::optional<CompareSetting> readCompareDocument (const juce::String& text);
 } // namespace vandrell

@@ -5,11 +5,23 @@
 #include "plugin/PluginProcessor.h"
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
+    : VandrellTemplateAudioProcessorEditor (owner, owner.getEngine().getDisplayState(), nullptr)
+{}
+
+VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model,
+                                                                            const vandrell::DisplayState& display,
+                                                                            vandrell::InstanceSeed& seed)
+    : VandrellTemplateAudioProcessorEditor (model, display, &seed)
+{}
+
+VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner,
+                                                                            const vandrell::DisplayState& display,
+                                                                            vandrell::InstanceSeed* seed)
     : juce::AudioProcessorEditor (owner),
-      seed (owner),
+      processorSeed (owner),
       editorInfo { this },
-      editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, owner.getEngine().getDisplayState(),
-                &seed, &owner.getEdits() },
+      editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, display,
+                seed != nullptr ? seed : &processorSeed, &owner.getEdits() },
               editorInfo)
 {
     // The editor has opened the row of 2.1 if the preferences say so.

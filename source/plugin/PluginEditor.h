@@ -14,6 +14,10 @@ class VandrellTemplateAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner);
+    // A window whose activity display and row of 2.1 show another instance than the processor, which
+    // is then only the window's model: the LV2 plug-in's window shows the instance that plays.
+    VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model, const vandrell::DisplayState& display,
+                                          vandrell::InstanceSeed& seed);
     ~VandrellTemplateAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -21,6 +25,9 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner, const vandrell::DisplayState& display,
+                                          vandrell::InstanceSeed* seed);
+
     // The processor's seed as the window changes it: the host is told that the instance changed,
     // so that it keeps the new seed with its project.
     class ProcessorSeed : public vandrell::InstanceSeed
@@ -38,7 +45,7 @@ private:
         VandrellTemplateAudioProcessor& processor;
     };
 
-    ProcessorSeed seed;
+    ProcessorSeed processorSeed;
     vandrell::Vandrell_EditorInfo editorInfo;
     vandrell::Vandrell_Editor editor;
 
