@@ -23,6 +23,8 @@ set_target_properties(quobble_lv2 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${QUOBBLE_LV2_BUNDLE}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+# The shared code and JUCE are linked in statically; none of their symbols is exported.
+target_link_options(quobble_lv2 PRIVATE -Wl,--exclude-libs,ALL)
 if(NOT QUOBBLE_SANITIZE)
     target_link_options(quobble_lv2 PRIVATE -Wl,--no-undefined)
 endif()
