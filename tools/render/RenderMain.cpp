@@ -276,8 +276,10 @@ int main (int argc, char** argv)
         const auto output = render (processor, input, sampleRate, *options);
 
         OutputFiles files;
+        // A copy: a lambda may not name the structured binding itself (C++17).
+        const auto bitsPerSample = options->bitsPerSample;
         files.add (options->output, [&] (const juce::File& file, const juce::File& target)
-                   { writeWavTo (file, target, output, sampleRate, options->bitsPerSample); });
+                   { writeWavTo (file, target, output, sampleRate, bitsPerSample); });
         if (options->plot != juce::File())
         {
             const auto plot = WaveformPlot::draw (input, output, sampleRate, options->tempo);
