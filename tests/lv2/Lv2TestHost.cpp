@@ -97,18 +97,6 @@ void Lv2TestHost::addPosition (std::uint32_t frame, double beatsPerMinute, doubl
     lv2_atom_forge_pop (&forge, &object);
 }
 
-void Lv2TestHost::addPositionWithoutBeat (std::uint32_t frame, double beatsPerMinute, bool playing)
-{
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_frame_time (&forge, frame);
-    lv2_atom_forge_object (&forge, &object, 0, map (LV2_TIME__Position));
-    lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
-    lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
-    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute));
-    lv2_atom_forge_float (&forge, (float) beatsPerMinute);
-    lv2_atom_forge_pop (&forge, &object);
-}
-
 void Lv2TestHost::addPropertySet (std::uint32_t frame, const std::string& parameterId, float value)
 {
     LV2_Atom_Forge_Frame object;

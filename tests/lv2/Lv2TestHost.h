@@ -48,7 +48,6 @@ public:
 
     // Events for the next run, at frames counted from its start.
     void addPosition (std::uint32_t frame, double beatsPerMinute, double beat, bool playing, int beatUnit = 4);
-    void addPositionWithoutBeat (std::uint32_t frame, double beatsPerMinute, bool playing);
     void addPropertySet (std::uint32_t frame, const std::string& parameterId, float value);
 
     // Runs one block of `left`/`right` in place (right ignored when mono).
