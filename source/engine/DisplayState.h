@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace vandrell
 {
@@ -27,6 +28,8 @@ struct DisplayState
 
     std::atomic<float> tempo { 120.0f }; // beats per minute, at least 1
     std::atomic<int> head { 0 };
+    std::atomic<std::uint32_t> keysDown { 0 }; // bit g: gesture g's key is down
+    std::atomic<std::uint32_t> lanesPlaying { 0 }; // bit l: gesture lane l plays
     std::array<std::atomic<float>, kDisplayLength> inputLevels;
     std::array<std::atomic<float>, kDisplayLength> wetLevels;
 };

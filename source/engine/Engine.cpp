@@ -51,6 +51,12 @@ int nextSubStepStart (const std::int32_t* triggers, int start, int numSamples)
 {
     return endOfRun (triggers, start + 1, numSamples, IsZero());
 }
+
+// Pitch and Tone bend over the first whole note a key is held, in steps this long.
+constexpr int kBendInterval = 64;
+constexpr float kLargestBend = 12.0f; // semitones each repeat moves, at velocity 127
+
+float depthOf (const GestureLane& lane) { return (float) lane.velocity / 127.0f; }
 } // namespace
 
 Engine::Engine (std::uint64_t initialSeed)
@@ -90,13 +96,30 @@ void Engine::reset()
     mixSmoother.jumpToNextInput();
 
     toneFilter.reset();
+    // A host that resets has stopped: no key stays down through it.
+    keys.releaseAll();
+    playing = {};
+    display.keysDown.store (0, std::memory_order_relaxed);
+    display.lanesPlaying.store (0, std::memory_order_relaxed);
     inputLevelFollower.clear();
     wetLevelFollower.clear();
     display.clearLevels();
 }
 
+GestureSettings Engine::getGestureSettings() const
+{
+    return { gestureBaseNote.load (std::memory_order_relaxed), gesturesQuantised.load (std::memory_order_relaxed) };
+}
+
+void Engine::setGestureSettings (const GestureSettings& settings)
+{
+    gestureBaseNote.store (std::clamp (settings.baseNote, 0, GestureSettings::kHighestBaseNote),
+                           std::memory_order_relaxed);
+    gesturesQuantised.store (settings.quantised, std::memory_order_relaxed);
+}
+
 void Engine::process (const AudioChannels& audio, const EngineParameters& values,
-                      const std::optional<HostPosition>& position)
+                      const std::optional<HostPosition>& position, NoteEvents notes)
 {
     const DenormalsOff denormalsOff;
 
@@ -113,14 +136,205 @@ void Engine::process (const AudioChannels& audio, const EngineParameters& values
     // The host position belongs to the block's first sample: the clock is placed once and then
     // runs on through every piece of the block. It finds its place in the song with this block's
     // pair length, not the last one's.
+    // A roll that plays keeps its grid.
     const auto previousPairLength = stepClock.getPairLength();
+    const auto timing = playing[GestureLanes::roll].isOn() ? playedValues (values) : values;
     stepClock.setBlockTiming (display.tempo.load (std::memory_order_relaxed),
-                              (float) values.rateNumerator / (float) values.rateDenominator, values.swing);
+                              (float) timing.rateNumerator / (float) timing.rateDenominator, timing.swing);
     handleTransport (placed, audio.numSamples, stepClock.getPairLength() != previousPairLength);
 
-    // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    for (int start = 0; start < audio.numSamples; start += work.size)
-        processChunk (audio, start, std::min (work.size, audio.numSamples - start), values);
+    if (const auto newBaseNote = gestureBaseNote.load (std::memory_order_relaxed); newBaseNote != baseNote)
+    {
+        // The keys held were named by the old base note: their releases would not find them.
+        keys.releaseAll();
+        baseNote = newBaseNote;
+    }
+
+    if (notes.count > 0 || keys.downMask() != 0 || playing.anyOn())
+        processWithGestures (audio, values, notes);
+    else
+        // A block longer than the prepared maximum runs in pieces that fit the work buffers.
+        for (int start = 0; start < audio.numSamples; start += work.size)
+            processChunk (audio, start, std::min (work.size, audio.numSamples - start), values);
+
+    display.keysDown.store (keys.downMask(), std::memory_order_relaxed);
+    std::uint32_t lanes = 0;
+    for (int lane = 0; lane < GestureLanes::count; ++lane)
+        lanes |= playing[lane].isOn() ? 1u << lane : 0u;
+    display.lanesPlaying.store (lanes, std::memory_order_relaxed);
+}
+
+void Engine::processWithGestures (const AudioChannels& audio, const EngineParameters& values, NoteEvents notes)
+{
+    const auto quantised = gesturesQuantised.load (std::memory_order_relaxed);
+    const auto sampleOf = [&] (int note) { return std::clamp (notes.events[note].sample, 0, audio.numSamples - 1); };
+
+    int next = 0;
+    for (int start = 0; start < audio.numSamples;)
+    {
+        // A note earlier than one before it plays with it.
+        for (; next < notes.count && sampleOf (next) <= start; ++next)
+        {
+            const auto& event = notes.events[next];
+            if (event.note == NoteEvent::kAllNotesOff)
+            {
+                keys.releaseAll();
+                continue;
+            }
+            const auto gesture = gestureOf (event.note, baseNote);
+            if (gesture < 0)
+                continue;
+            if (event.velocity > 0)
+                keys.press (gesture, std::min (event.velocity, 127));
+            else
+                keys.release (gesture);
+        }
+
+        auto length = std::min (audio.numSamples - start, work.size);
+        if (next < notes.count)
+            length = std::min (length, sampleOf (next) - start);
+
+        auto startsSubStep = false;
+        length = playDueGestures (values, GestureLanes::wantedBy (keys), quantised, length, startsSubStep);
+        processChunk (audio, start, length, playedValues (values), startsSubStep);
+        start += length;
+    }
+}
+
+int Engine::playDueGestures (const EngineParameters& values, const GestureLanes& wanted, bool quantised, int limit,
+                             bool& startsSubStep)
+{
+    auto length = limit;
+    // The roll first: a roll that starts or ends lays the grid the other lanes wait for. It starts
+    // where its own grid begins a sub-step, and ends where the grid it plays does.
+    if (const auto& roll = wanted[GestureLanes::roll]; roll != playing[GestureLanes::roll])
+    {
+        const auto due = ! quantised   ? 0
+                         : roll.isOn() ? samplesToRollStart (roll.which, limit)
+                                       : samplesToNextSubStep (limit);
+        if (due == 0)
+            switchRoll (values, roll);
+        else
+            length = std::min (length, due);
+    }
+
+    auto waiting = false;
+    for (const auto lane : { GestureLanes::hold, GestureLanes::reverse, GestureLanes::pitch, GestureLanes::tone })
+    {
+        if (wanted[lane] == playing[lane])
+            continue;
+        if (quantised)
+        {
+            waiting = true;
+            continue;
+        }
+        // At the note: what changes the repeats begins a sub-step of its own.
+        startsSubStep = startsSubStep || lane != GestureLanes::tone;
+        playing[lane] = wanted[lane];
+        laneStarts[(size_t) lane] = processedSamples;
+    }
+
+    if (waiting)
+    {
+        // On the next sub-step of the grid playing.
+        if (const auto due = samplesToNextSubStep (length); due > 0)
+            length = due;
+        else
+            for (const auto lane :
+                 { GestureLanes::hold, GestureLanes::reverse, GestureLanes::pitch, GestureLanes::tone })
+                if (wanted[lane] != playing[lane])
+                {
+                    playing[lane] = wanted[lane];
+                    laneStarts[(size_t) lane] = processedSamples;
+                }
+    }
+
+    if (playing[GestureLanes::pitch].isOn() || playing[GestureLanes::tone].isOn())
+        length = std::min (length, kBendInterval - (int) (processedSamples % kBendInterval));
+    return length;
+}
+
+void Engine::switchRoll (const EngineParameters& values, const GestureLane& lane)
+{
+    playing[GestureLanes::roll] = lane;
+    laneStarts[(size_t) GestureLanes::roll] = processedSamples;
+    const auto tempo = display.tempo.load (std::memory_order_relaxed);
+    if (lane.isOn())
+    {
+        const auto rate = rollRate (lane.which);
+        stepClock.setBlockTiming (tempo, (float) rate.numerator / (float) rate.denominator, 0.5f);
+    }
+    else
+    {
+        stepClock.setBlockTiming (tempo, (float) values.rateNumerator / (float) values.rateDenominator, values.swing);
+    }
+    // The new grid lies over the song, and its sub-step starts here; what played gives way to it.
+    stepClock.startSubStepAt (timeline);
+    for (auto* voice : voices())
+        voice->fadeOut();
+}
+
+int Engine::samplesToNextSubStep (int limit)
+{
+    auto probe = stepClock;
+    probe.run (work.subStepBuffer.get(), work.triggerBuffer.get(), limit);
+    return endOfRun (work.triggerBuffer.get(), 0, limit, IsZero());
+}
+
+int Engine::samplesToRollStart (int roll, int limit) const
+{
+    // The roll's grid in the clock's own arithmetic: straight sub-steps of half its pair.
+    auto probe = stepClock;
+    const auto rate = rollRate (roll);
+    probe.setBlockTiming (display.tempo.load (std::memory_order_relaxed),
+                          (float) rate.numerator / (float) rate.denominator, 0.5f);
+    const auto subStep = 0.5 * (double) probe.getPairLength();
+    if (! (subStep > 0.0))
+        return 0;
+    const auto due = std::max (std::ceil (std::ceil (timeline / subStep) * subStep) - timeline, 0.0);
+    return due < (double) limit ? (int) due : limit;
+}
+
+EngineParameters Engine::playedValues (const EngineParameters& values) const
+{
+    auto played = values;
+    const auto& hold = playing[GestureLanes::hold];
+    const auto& roll = playing[GestureLanes::roll];
+    if (hold.isOn())
+        played.hold = true;
+    if (roll.isOn())
+    {
+        // Every sub-step of the roll fires, straight.
+        const auto rate = rollRate (roll.which);
+        played.rateNumerator = rate.numerator;
+        played.rateDenominator = rate.denominator;
+        played.swing = 0.5f;
+        played.probability = 1.0f;
+    }
+    // The velocity of the Hold or roll pressed last sets how wet they play.
+    if (hold.isOn() || roll.isOn())
+        played.mix = depthOf ((! roll.isOn() || (hold.isOn() && hold.order > roll.order)) ? hold : roll);
+    if (const auto& reverse = playing[GestureLanes::reverse]; reverse.isOn())
+        played.reverse = depthOf (reverse);
+
+    // Pitch and Tone move from their settings to the key's depth over a whole note.
+    const auto bendPoint = processedSamples - processedSamples % kBendInterval;
+    const auto bent = [&] (int lane)
+    {
+        const auto started = laneStarts[(size_t) lane];
+        const auto held = bendPoint > started ? (double) (bendPoint - started) : 0.0;
+        const auto wholeNote = (double) stepClock.getSampleRate() * (double) kWholeNoteSecondsAtOneBpm
+                               / (double) display.tempo.load (std::memory_order_relaxed);
+        return (float) std::min (held / wholeNote, 1.0);
+    };
+    if (const auto& pitch = playing[GestureLanes::pitch]; pitch.isOn())
+    {
+        const auto target = (pitch.which == 0 ? -kLargestBend : kLargestBend) * depthOf (pitch);
+        played.pitch = values.pitch + (target - values.pitch) * bent (GestureLanes::pitch);
+    }
+    if (const auto& tone = playing[GestureLanes::tone]; tone.isOn())
+        played.tone = values.tone + (-depthOf (tone) - values.tone) * bent (GestureLanes::tone);
+    return played;
 }
 
 HostPosition Engine::placeTransport (const std::optional<HostPosition>& reported)
@@ -202,13 +416,16 @@ void Engine::handleTransport (const HostPosition& position, int numSamples, bool
         // A new rate lays a new grid over the song.
         stepClock.resynchronise (toSamples (quarterNotes));
     }
+    if (jumped || tempo != countedTempo || pairLengthChanged)
+        timeline = std::round (toSamples (quarterNotes));
 
     barPhase.setPendingPosition (toSamples (quarterNotes));
     countedQuarterNotes = quarterNotes + (double) numSamples * tempo / (60.0 * sampleRate);
     countedTempo = tempo;
 }
 
-void Engine::processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values)
+void Engine::processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values,
+                           bool startsSubStep)
 {
     const auto stereoOut = audio.outputs > 1;
     const auto n = (size_t) numSamples;
@@ -225,6 +442,15 @@ void Engine::processChunk (const AudioChannels& audio, int startSample, int numS
     mixSmoother.fill (work.mixBuffer.get(), numSamples, values.mix);
 
     stepClock.run (work.subStepBuffer.get(), work.triggerBuffer.get(), numSamples);
+    if (startsSubStep && work.triggerBuffer[0] == 0)
+    {
+        // The sub-step playing, from here: what it played gives way.
+        work.triggerBuffer[0] = 1;
+        for (auto* voice : voices())
+            voice->fadeOut();
+    }
+    processedSamples += (std::uint64_t) numSamples;
+    timeline += (double) numSamples;
 
     runVoices (startSample, numSamples, values, tempo, ratio, stereoOut);
     toneFilter.process (work.wetLeft.get(), stereoOut ? work.wetRight.get() : nullptr, numSamples, values.tone);
@@ -339,6 +565,11 @@ float Engine::decideTriggers (std::int32_t subStep, std::int32_t trigger, int sa
 
     // Scatter takes a new position at every sub-step start, whether it fired or not.
     decision.pan = 2.0f * draws.pan - 1.0f;
+    for (int lane = 0; lane < GestureLanes::count; ++lane)
+        decision.gestures |= playing[lane].isOn() ? 1u << lane : 0u;
+    decision.roll = playing[GestureLanes::roll].which;
+    decision.pitch = values.pitch;
+    decision.reverseChance = values.reverse;
     recentDecisions[(size_t) (decisionCount++ % kDecisionHistory)] = decision;
     return decision.pan;
 }

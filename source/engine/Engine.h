@@ -7,6 +7,7 @@
 
 #include "engine/BarPhase.h"
 #include "engine/DisplayState.h"
+#include "engine/Gestures.h"
 #include "engine/LevelFollower.h"
 #include "engine/RandomSource.h"
 #include "engine/RepeatCount.h"
@@ -47,6 +48,10 @@ struct SubStepDecision
     bool heldLeft = false; // replays the slice the voice holds
     bool heldRight = false;
     float pan = 0.0f; // -1..1, before Scatter scales it
+    std::uint32_t gestures = 0; // bit l: gesture lane l played (GestureLanes::Lane)
+    int roll = -1; // the roll that set the sub-step's length, 0 (1/4) .. 6 (1/64)
+    float pitch = 0.0f; // semitones each repeat moved
+    float reverseChance = 0.0f;
 };
 
 // The parameters as the engine uses them, read once per block. At their defaults the five added
@@ -91,14 +96,20 @@ public:
     // Forgets what plays and glides, keeping the preparation.
     void reset();
 
-    // `position` is empty for a block the host said nothing about.
+    // `position` is empty for a block the host said nothing about; `notes` are played at their
+    // samples. Without notes (and none held) the output is what it was before notes existed.
     void process (const AudioChannels& audio, const EngineParameters& values,
-                  const std::optional<HostPosition>& position);
+                  const std::optional<HostPosition>& position, NoteEvents notes = {});
 
     // The random seed. Safe to call from any thread: the engine takes a new seed at the start of
     // its next block.
     std::uint64_t getSeed() const { return seed.load (std::memory_order_relaxed); }
     void setSeed (std::uint64_t newSeed) { seed.store (newSeed, std::memory_order_relaxed); }
+
+    // How notes play. Safe to call from any thread; taken at the start of the next block. A new
+    // base note lets go of every key held.
+    GestureSettings getGestureSettings() const;
+    void setGestureSettings (const GestureSettings& settings);
 
     // The last decisions of the sub-steps, for inspection on the audio thread or while no block
     // runs: decision n (counted from 0 since construction) is at n % kDecisionHistory.
@@ -110,9 +121,22 @@ public:
 
 private:
     HostPosition placeTransport (const std::optional<HostPosition>& reported);
+    void processWithGestures (const AudioChannels& audio, const EngineParameters& values, NoteEvents notes);
+    // Plays what the keys ask of each lane that is due now; returns how many samples, up to
+    // `limit`, play before a lane is due, and sets `startsSubStep` where a sub-step starts now.
+    int playDueGestures (const EngineParameters& values, const GestureLanes& wanted, bool quantised, int limit,
+                         bool& startsSubStep);
+    void switchRoll (const EngineParameters& values, const GestureLane& lane);
+    // Samples from now to the next sub-step start of the grid playing, or `limit`.
+    int samplesToNextSubStep (int limit);
+    // Samples from now to where the roll's grid next begins a sub-step, or `limit`.
+    int samplesToRollStart (int roll, int limit) const;
+    EngineParameters playedValues (const EngineParameters& values) const;
     void startTake();
     void handleTransport (const HostPosition& position, int numSamples, bool pairLengthChanged);
-    void processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values);
+    // `startsSubStep`: the sub-step playing starts again at the first sample.
+    void processChunk (const AudioChannels& audio, int startSample, int numSamples, const EngineParameters& values,
+                       bool startsSubStep = false);
     void runVoices (int firstSample, int numSamples, const EngineParameters& values, float tempo, float ratio,
                     bool stereoOut);
     static void runChannel (Repeater& voiceA, Repeater& voiceB, std::int32_t subStep, const float* input, float* wet,
@@ -150,5 +174,16 @@ private:
     BarPhase barPhase;
     // The host plays: the draws follow the place in the song.
     bool wasPlaying = false;
+
+    // The song's sample while the host plays, counted on while it stands: the grid rolls follow.
+    double timeline = 0.0;
+    // Samples processed since construction: the ramps of the bending gestures step on this grid.
+    std::uint64_t processedSamples = 0;
+    std::atomic<int> gestureBaseNote { GestureSettings::kDefaultBaseNote };
+    std::atomic<bool> gesturesQuantised { true };
+    int baseNote = GestureSettings::kDefaultBaseNote;
+    GestureKeys keys;
+    GestureLanes playing;
+    std::array<std::uint64_t, GestureLanes::count> laneStarts {};
 };
 } // namespace vandrell

@@ -94,7 +94,13 @@ void Repeater::beginTail()
 
 void Repeater::fadeOutHeld()
 {
-    if (! active || recording || ! replayingHeld)
+    if (replayingHeld)
+        fadeOut();
+}
+
+void Repeater::fadeOut()
+{
+    if (! active || recording)
         return;
     beginTail();
     active = false;

@@ -56,6 +56,8 @@ public:
 
     // Ends a replay of the held slice that outlasts its sub-step, fading it out over a moment.
     void fadeOutHeld();
+    // Ends any replay, fading it out over a moment, for a sub-step that starts before its time.
+    void fadeOut();
 
     // Runs `numFrames` frames: writes the output into `output`, or adds it to what is there.
     // Returns how many leading frames left the voice active; once idle it stays idle.

@@ -141,6 +141,16 @@ void StepClock::resynchronise (double samplePosition)
         placeAt (samplePosition);
 }
 
+void StepClock::startSubStepAt (double samplePosition)
+{
+    resynchronise (samplePosition);
+    if (cyclePeriod <= 0.0f)
+        return;
+    const auto here = 2 * pairNumber + nextSubStep();
+    currentSubStep = -1;
+    lastSubStepIndex = here - 1;
+}
+
 void StepClock::follow (double samplePosition)
 {
     const auto started = lastSubStepIndex;

@@ -43,6 +43,10 @@ public:
 
     void restart();
 
+    // Places the clock as resynchronise() does, and starts the sub-step it finds there at the first
+    // sample even where it began before.
+    void startSubStepAt (double samplePosition);
+
     // The host's musical position in samples at the given tempo, negative before the song's start.
     // A tempo of zero or below counts as 1 beat per minute; a position that cannot be represented
     // counts as 0.

@@ -6,6 +6,7 @@
 #include "parameters/StateFormat.h"
 #include "plugin/PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -95,15 +96,36 @@ EngineParameters VandrellTemplateAudioProcessor::readParameters() const
     return engineParametersFrom (values);
 }
 
-void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const AudioChannels audio { buffer.getArrayOfWritePointers(), getTotalNumInputChannels(),
                                 getTotalNumOutputChannels(), buffer.getNumSamples() };
-    engine.process (audio, readParameters(), readHostPosition());
+    engine.process (audio, readParameters(), readHostPosition(), readNotes (midi, buffer.getNumSamples()));
+}
+
+NoteEvents VandrellTemplateAudioProcessor::readNotes (const juce::MidiBuffer& midi, int numSamples)
+{
+    // The window's keys first, at the block's start, then the host's notes at their samples.
+    auto count = gestureKeyboard.keys.takeChanges (notes.data(), engine.getGestureSettings().baseNote);
+    for (const auto metadata : midi)
+    {
+        if (count == kMaxNotes)
+            break;
+        const auto message = metadata.getMessage();
+        const auto sample = std::clamp (metadata.samplePosition, 0, std::max (numSamples - 1, 0));
+        if (message.isNoteOn())
+            notes[(size_t) count++] = { sample, message.getNoteNumber(), message.getVelocity() };
+        else if (message.isNoteOff())
+            notes[(size_t) count++] = { sample, message.getNoteNumber(), 0 };
+        else if (message.isAllNotesOff() || message.isAllSoundOff())
+            notes[(size_t) count++] = { sample, NoteEvent::kAllNotesOff, 0 };
+    }
+    return { notes.data(), count };
 }
 
 double VandrellTemplateAudioProcessor::getTailLengthSeconds() const { return 300.0; }
-bool VandrellTemplateAudioProcessor::acceptsMidi() const { return false; }
+// Notes play the gestures.
+bool VandrellTemplateAudioProcessor::acceptsMidi() const { return true; }
 bool VandrellTemplateAudioProcessor::producesMidi() const { return false; }
 bool VandrellTemplateAudioProcessor::isMidiEffect() const { return false; }
 

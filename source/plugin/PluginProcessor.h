@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GestureKeyboard.h"
 #include "engine/Engine.h"
 #include "engine/PlainValues.h"
 #include "parameters/PreferenceManager.h"
@@ -54,6 +55,10 @@ public:
     // The undo history and A/B compare of the window; the history is not part of the saved state.
     vandrell::ProcessorEdits& getEdits() { return *edits; }
 
+    // The gesture keys of the window and the app, and how notes play: the host state keeps those
+    // settings, presets do not.
+    vandrell::GestureKeyboard& getGestureKeyboard() { return gestureKeyboard; }
+
     juce::AudioProcessorValueTreeState parameters;
     vandrell::PresetManager presetManager;
     vandrell::PreferenceManager preferenceManager;
@@ -62,7 +67,28 @@ private:
     std::optional<vandrell::HostPosition> readHostPosition();
     vandrell::EngineParameters readParameters() const;
 
+    // The notes of a block, up to kMaxNotes of them (the rest of a crowded block is dropped).
+    vandrell::NoteEvents readNotes (const juce::MidiBuffer& midi, int numSamples);
+
+    class Keyboard : public vandrell::GestureKeyboard
+    {
+    public:
+        explicit Keyboard (vandrell::Engine& engineToPlay)
+            : engine (engineToPlay)
+        {}
+        void pressKey (int gesture) override { keys.press (gesture); }
+        void releaseKey (int gesture) override { keys.release (gesture); }
+        vandrell::GestureSettings getSettings() const override { return engine.getGestureSettings(); }
+        void setSettings (const vandrell::GestureSettings& settings) override { engine.setGestureSettings (settings); }
+
+        vandrell::Engine& engine;
+        vandrell::ScreenKeys keys;
+    };
+
     vandrell::Engine engine;
+    Keyboard gestureKeyboard { engine };
+    static constexpr int kMaxNotes = 1024;
+    std::array<vandrell::NoteEvent, kMaxNotes> notes {};
     std::unique_ptr<vandrell::ProcessorEdits> edits; // made once the parameters exist
 
     // The raw values of the fifteen, in host order.

@@ -62,6 +62,13 @@ inline float music (int channel, long long i)
            + 0.1f * (float) ((i * 7919 + channel * 31) % 201 - 100) / 100.0f;
 }
 
+struct TakeNote
+{
+    long long sample;
+    int note;
+    int velocity; // 0 ends the note
+};
+
 struct Setup
 {
     std::uint64_t seed = 1;
@@ -74,6 +81,9 @@ struct Setup
     std::function<std::optional<vandrell::HostPosition> (long long done, int previousBlock)> host;
     // The input's sample index for the take's sample `done`.
     long long inputOffset = 0;
+    // Notes played, in order, at their samples from the take's start.
+    std::vector<TakeNote> notes;
+    vandrell::GestureSettings gestures;
 };
 
 inline Take record (const Setup& setup, const BlockSizes& sizes)
@@ -81,6 +91,9 @@ inline Take record (const Setup& setup, const BlockSizes& sizes)
     vandrell::Engine engine (setup.seed);
     engine.prepare ((float) setup.sampleRate, kLargestBlock);
     engine.reset();
+    engine.setGestureSettings (setup.gestures);
+    std::vector<vandrell::NoteEvent> blockNotes;
+    std::size_t nextNote = 0;
 
     std::mt19937_64 sizeDraws (sizes.seed);
     std::vector<float> channelData[2] = { std::vector<float> (kLargestBlock), std::vector<float> (kLargestBlock) };
@@ -99,8 +112,16 @@ inline Take record (const Setup& setup, const BlockSizes& sizes)
         const auto position = setup.host (done, previousBlock);
         take.blocks.emplace_back (done, position);
 
+        blockNotes.clear();
+        for (; nextNote < setup.notes.size() && setup.notes[nextNote].sample < done + n; ++nextNote)
+        {
+            const auto& note = setup.notes[nextNote];
+            blockNotes.push_back ({ (int) (note.sample - done), note.note, note.velocity });
+        }
+
         const auto before = engine.getDecisionCount();
-        engine.process ({ channels, setup.inputs, setup.outputs, n }, setup.values, position);
+        engine.process ({ channels, setup.inputs, setup.outputs, n }, setup.values, position,
+                        { blockNotes.data(), (int) blockNotes.size() });
         for (auto d = before; d < engine.getDecisionCount(); ++d)
         {
             const auto& decision = engine.getRecentDecisions()[(size_t) (d % vandrell::Engine::kDecisionHistory)];
