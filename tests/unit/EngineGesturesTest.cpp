@@ -436,6 +436,18 @@ Take renderPart (const PartCase& c, const BlockSizes& sizes)
     return take::record (setup, sizes);
 }
 
+// The first sample where two outputs differ, or -1.
+long long firstDifference (const Take& a, const Take& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (a.output[ch] != b.output[ch])
+        {
+            const auto at = std::mismatch (a.output[ch].begin(), a.output[ch].end(), b.output[ch].begin());
+            return at.first - a.output[ch].begin();
+        }
+    return -1;
+}
+
 void expectSameAtEveryBlockSize (const PartCase& c)
 {
     const auto reference = renderPart (c, { 4096, 0 });
@@ -443,8 +455,7 @@ void expectSameAtEveryBlockSize (const PartCase& c)
     {
         const auto t = renderPart (c, sizes);
         ASSERT_EQ (t.starts, reference.starts) << describe (c) << ", " << sizes.name();
-        ASSERT_EQ (t.output[0], reference.output[0]) << describe (c) << ", " << sizes.name();
-        ASSERT_EQ (t.output[1], reference.output[1]) << describe (c) << ", " << sizes.name();
+        ASSERT_EQ (firstDifference (t, reference), -1) << describe (c) << ", " << sizes.name();
     }
 }
 
