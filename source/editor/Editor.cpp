@@ -278,6 +278,8 @@ void Vandrell_Editor::showRow (bool open)
     {
         secondRow = std::make_unique<Vandrell_SecondRow> (parameters, *instanceSeed, editorInfo.width);
         secondRow->setTopLeftPosition (0, editorInfo.height);
+        // Clicks between its controls reach what lies under it: the zoom-in button in the corner.
+        secondRow->setInterceptsMouseClicks (false, true);
         addAndMakeVisible (*secondRow);
     }
     else
