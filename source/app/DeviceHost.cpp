@@ -10,14 +10,13 @@ DeviceHost::DeviceHost (Player& playerToRun)
 {
     deviceManager.addChangeListener (this);
     midiBlock.ensureSize ((size_t) Player::kMidiBytes);
-    midiCollector.ensureStorageAllocated ((size_t) Player::kMidiBytes);
-    midiCollector.reset (kClockSampleRate);
+    midiInputs.reset (kClockSampleRate);
 }
 
 DeviceHost::~DeviceHost()
 {
     stopTimer();
-    deviceManager.removeMidiInputDeviceCallback ({}, &midiCollector);
+    deviceManager.removeMidiInputDeviceCallback ({}, &midiInputs);
     deviceManager.removeChangeListener (this);
     deviceManager.removeAudioCallback (this);
     deviceManager.closeAudioDevice();
@@ -28,7 +27,7 @@ void DeviceHost::open (const juce::XmlElement* savedState)
 {
     deviceManager.initialise (2, 2, savedState, true);
     // An empty identifier: the messages of every enabled input.
-    deviceManager.addMidiInputDeviceCallback ({}, &midiCollector);
+    deviceManager.addMidiInputDeviceCallback ({}, &midiInputs);
     enableNewMidiInputs();
     startTimer (kMidiScanMilliseconds);
     deviceManager.addAudioCallback (this);
@@ -67,7 +66,7 @@ void DeviceHost::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = juce::jmax (device->getCurrentBufferSizeSamples(), kClockBlockSize);
     buffer.setSize (2, blockSize);
     player.prepare (device->getCurrentSampleRate(), blockSize);
-    midiCollector.reset (device->getCurrentSampleRate());
+    midiInputs.reset (device->getCurrentSampleRate());
 }
 
 void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
@@ -115,10 +114,8 @@ void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, i
 
 void DeviceHost::playBlock (juce::AudioBuffer<float>& block)
 {
-    // The collector adds to what the buffer holds, within the room made for it (JUCE's collector
-    // takes its lock for the copy; its MIDI thread holds that lock only to add one message).
     midiBlock.clear();
-    midiCollector.removeNextBlockOfMessages (midiBlock, block.getNumSamples());
+    midiInputs.takeBlock (midiBlock, block.getNumSamples(), Player::kMidiBytes);
     player.process (block, midiBlock);
 }
 
@@ -137,7 +134,7 @@ void DeviceHost::followDevice()
 void DeviceHost::run()
 {
     player.prepare (kClockSampleRate, kClockBlockSize);
-    midiCollector.reset (kClockSampleRate);
+    midiInputs.reset (kClockSampleRate);
     juce::AudioBuffer<float> block (2, kClockBlockSize);
     const auto blockMilliseconds = 1000.0 * kClockBlockSize / kClockSampleRate;
     auto due = juce::Time::getMillisecondCounterHiRes();

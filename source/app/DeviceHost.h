@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MidiInputQueue.h"
 #include "app/Player.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -28,7 +29,7 @@ public:
     void open (const juce::XmlElement* savedState);
 
     // Where the MIDI inputs' messages gather until the next block takes them.
-    juce::MidiMessageCollector& getMidiCollector() { return midiCollector; }
+    MidiInputQueue& getMidiInputs() { return midiInputs; }
     // Enables the MIDI inputs not seen before; returns how many it enabled.
     int enableNewMidiInputs();
 
@@ -60,7 +61,7 @@ private:
     Player& player;
     juce::AudioDeviceManager deviceManager;
     juce::AudioBuffer<float> buffer;
-    juce::MidiMessageCollector midiCollector;
+    MidiInputQueue midiInputs;
     juce::MidiBuffer midiBlock; // room for Player::kMidiBytes, made in advance
     juce::StringArray midiInputsSeen;
 

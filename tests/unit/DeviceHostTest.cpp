@@ -77,7 +77,7 @@ TEST (DeviceHost, NotesFromMidiInputsReachTheProcessorInTheNextBlock)
     for (auto message : sent)
     {
         message.setTimeStamp (now);
-        host.getMidiCollector().handleIncomingMidiMessage (nullptr, message);
+        host.getMidiInputs().handleIncomingMidiMessage (nullptr, message);
     }
     runBlock();
 

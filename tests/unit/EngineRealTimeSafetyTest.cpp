@@ -336,7 +336,7 @@ TEST (EngineRealTimeSafety, PlayerWithNotesNeitherAllocatesNorLocksNorMaps)
 // The app's device callback takes the MIDI inputs' notes from JUCE's collector: that allocates,
 // frees and maps nothing; the collector's own lock, which its MIDI thread holds only to add one
 // message, is the one lock of a block.
-TEST (EngineRealTimeSafety, DeviceCallbackWithNotesTakesOnlyTheCollectorsLock)
+TEST (EngineRealTimeSafety, DeviceCallbackWithNotesNeitherAllocatesNorLocks)
 {
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
@@ -361,7 +361,7 @@ TEST (EngineRealTimeSafety, DeviceCallbackWithNotesTakesOnlyTheCollectorsLock)
             auto message = i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + (step + i) % 12, (juce::uint8) 100)
                                       : juce::MidiMessage::noteOff (1, 36 + (step + i - 1) % 12);
             message.setTimeStamp (now);
-            host.getMidiCollector().handleIncomingMidiMessage (nullptr, message);
+            host.getMidiInputs().handleIncomingMidiMessage (nullptr, message);
         }
 
         const AllocationCounter counter;
@@ -374,5 +374,5 @@ TEST (EngineRealTimeSafety, DeviceCallbackWithNotesTakesOnlyTheCollectorsLock)
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.mappings, 0u);
-    EXPECT_EQ (counts.locks, (std::size_t) counts.blocks);
+    EXPECT_EQ (counts.locks, 0u);
 }
