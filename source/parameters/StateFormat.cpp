@@ -259,12 +259,24 @@ std::uint64_t deriveSeed (const PlainXmlElement& document)
     return hash.get();
 }
 
+GestureSettings readGestureSettings (const juce::String& baseNote, const juce::String& quantised)
+{
+    GestureSettings settings;
+    if (const auto note = readDecimalNumber (baseNote); note.has_value() && std::isfinite (*note))
+        settings.baseNote = (int) std::round (std::clamp (*note, 0.0, (double) GestureSettings::kHighestBaseNote));
+    if (const auto on = readDecimalNumber (quantised); on.has_value() && ! std::isnan (*on))
+        settings.quantised = *on != 0.0;
+    return settings;
+}
+
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
-                     juce::MemoryBlock& destination, const CompareSetting* compare)
+                     const GestureSettings& gestures, juce::MemoryBlock& destination, const CompareSetting* compare)
 {
     const auto document = createStateDocument (parameters);
     document->setAttribute (kPresetPathAttribute, presetPath);
     document->setAttribute (kSeedAttribute, juce::String (std::to_string (seed)));
+    document->setAttribute (kBaseNoteAttribute, gestures.baseNote);
+    document->setAttribute (kQuantisedAttribute, gestures.quantised ? 1 : 0);
     if (compare != nullptr)
         document->addChildElement (createCompareElement (*compare).release());
     juce::AudioProcessor::copyXmlToBinary (*document, destination);
@@ -287,7 +299,9 @@ std::optional<HostState> readHostState (const void* data, int sizeInBytes)
 
     const auto storedSeed = readSeed (document->getAttribute (kSeedAttribute.toString()));
     return HostState { findParameterTree (*document), document->getAttribute (kPresetPathAttribute),
-                       storedSeed.has_value() ? *storedSeed : deriveSeed (*document), findCompareSetting (*document) };
+                       storedSeed.has_value() ? *storedSeed : deriveSeed (*document), findCompareSetting (*document),
+                       readGestureSettings (document->getAttribute (kBaseNoteAttribute.toString()),
+                                            document->getAttribute (kQuantisedAttribute.toString())) };
 }
 juce::String writeCompareDocument (const CompareSetting& compare)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Gestures.h"
 #include "engine/PlainValues.h"
 #include "parameters/PlainXmlReader.h"
 
@@ -19,6 +20,11 @@ const juce::Identifier kPresetPathAttribute { "presetPath" };
 // The instance's random seed, in decimal; host states only, never presets. A host state without
 // one (2.0 saved none) has the seed deriveSeed gives it.
 const juce::Identifier kSeedAttribute { "seed" };
+// How notes play the gestures, in host states only (neither presets nor A/B compare hold them): the
+// base note as a whole number and quantised as 1, or 0 for "at the note". A host state without them
+// (2.2 saved none) gives the defaults.
+const juce::Identifier kBaseNoteAttribute { "baseNote" };
+const juce::Identifier kQuantisedAttribute { "quantised" };
 
 // The setting that A/B compare keeps aside, in the host state only: an element after the parameter
 // tree, holding PARAM elements as the tree does, and saying whether the parameters are setting A or
@@ -64,7 +70,13 @@ struct HostState
     juce::String presetPath;
     std::uint64_t seed;
     std::optional<CompareSetting> compare; // none in every state saved without one
+    GestureSettings gestures;
 };
+
+// The gesture settings of the two attributes' texts. A base note that is a finite decimal number is
+// rounded and held in 0..GestureSettings::kHighestBaseNote; quantised is off for a number equal to 0
+// and on for any other. Any other text, an empty or absent one included, gives that setting's default.
+GestureSettings readGestureSettings (const juce::String& baseNote, const juce::String& quantised);
 
 // The plain values that a fresh instance plays after restoring this parameter tree (from
 // findParameterTree), exactly as its value tree state holds them.
@@ -89,7 +101,8 @@ std::optional<std::uint64_t> readSeed (const juce::String& text);
 
 // A compare setting, when given, is written after the parameter tree.
 void writeHostState (juce::AudioProcessorValueTreeState& parameters, const juce::String& presetPath, std::uint64_t seed,
-                     juce::MemoryBlock& destination, const CompareSetting* compare = nullptr);
+                     const GestureSettings& gestures, juce::MemoryBlock& destination,
+                     const CompareSetting* compare = nullptr);
 
 // Nothing unless the block holds a state document of this plug-in in the binary XML envelope.
 std::optional<HostState> readHostState (const void* data, int sizeInBytes);

@@ -107,6 +107,15 @@ void VandrellTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     engine.process (audio, readParameters(), readHostPosition(), readNotes (midi, buffer.getNumSamples()));
 }
 
+void VandrellTemplateAudioProcessor::Keyboard::setSettings (const GestureSettings& settings)
+{
+    const auto before = engine.getGestureSettings();
+    engine.setGestureSettings (settings);
+    const auto after = engine.getGestureSettings();
+    if (after.baseNote != before.baseNote || after.quantised != before.quantised)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 NoteEvents VandrellTemplateAudioProcessor::readNotes (const juce::MidiBuffer& midi, int numSamples)
 {
     // The window's keys first, at the block's start, then the host's notes at their samples.
@@ -154,7 +163,7 @@ void VandrellTemplateAudioProcessor::changeProgramName (int, const juce::String&
 void VandrellTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto compare = edits->getCompareSetting();
-    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), destData,
+    writeHostState (parameters, presetManager.getPresetPath(), getSeed(), engine.getGestureSettings(), destData,
                     compare.has_value() ? &*compare : nullptr);
 }
 
@@ -172,6 +181,7 @@ void VandrellTemplateAudioProcessor::setStateInformation (const void* data, int 
         presetManager.setPresetPath (state->presetPath);
 
     setSeed (state->seed);
+    engine.setGestureSettings (state->gestures);
 }
 
 bool VandrellTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

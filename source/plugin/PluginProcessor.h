@@ -73,20 +73,23 @@ private:
     class Keyboard : public vandrell::GestureKeyboard
     {
     public:
-        explicit Keyboard (vandrell::Engine& engineToPlay)
-            : engine (engineToPlay)
+        Keyboard (vandrell::Engine& engineToPlay, juce::AudioProcessor& processorToTell)
+            : engine (engineToPlay),
+              processor (processorToTell)
         {}
         void pressKey (int gesture) override { keys.press (gesture); }
         void releaseKey (int gesture) override { keys.release (gesture); }
         vandrell::GestureSettings getSettings() const override { return engine.getGestureSettings(); }
-        void setSettings (const vandrell::GestureSettings& settings) override { engine.setGestureSettings (settings); }
+        // The host keeps the settings with its project: a change marks the project changed.
+        void setSettings (const vandrell::GestureSettings& settings) override;
 
         vandrell::Engine& engine;
+        juce::AudioProcessor& processor;
         vandrell::ScreenKeys keys;
     };
 
     vandrell::Engine engine;
-    Keyboard gestureKeyboard { engine };
+    Keyboard gestureKeyboard { engine, *this };
     static constexpr int kMaxNotes = 1024;
     std::array<vandrell::NoteEvent, kMaxNotes> notes {};
     std::unique_ptr<vandrell::ProcessorEdits> edits; // made once the parameters exist

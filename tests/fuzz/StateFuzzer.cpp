@@ -1,7 +1,7 @@
 // Hands arbitrary blocks to the state restore, as a host reopening a damaged project would. Whatever
-// is accepted must leave usable parameter values, also after a save and a restore into a new instance.
-// That the values come back unchanged is checked on the corpus by the unit tests, where a failure
-// can be replayed.
+// is accepted must leave usable parameter values, also after a save and a restore into a new instance,
+// and the gesture settings must come back exactly. That the values come back unchanged is checked on
+// the corpus by the unit tests, where a failure can be replayed.
 #include "fuzz/FuzzChecks.h"
 
 #include <cstddef>
@@ -25,5 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     juce::ignoreUnused (restored, fuzz::usableValues (copy));
+    const auto gestures = processor.getGestureKeyboard().getSettings();
+    const auto copied = copy.getGestureKeyboard().getSettings();
+    if (copied.baseNote != gestures.baseNote || copied.quantised != gestures.quantised)
+        fuzz::fail ("the gesture settings did not come back");
     return 0;
 }

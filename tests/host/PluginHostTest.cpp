@@ -721,9 +721,12 @@ TEST_F (PluginHostVst3, SavedStateIsThePluginsBlobAndRestoresIntoASecondInstance
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (document->hasTagName ("Vandrell"));
-    EXPECT_EQ (document->getNumAttributes(), 2);
+    EXPECT_EQ (document->getNumAttributes(), 4);
     EXPECT_TRUE (document->hasAttribute ("presetPath"));
     EXPECT_TRUE (document->hasAttribute ("seed"));
+    // How notes play, at a new instance's settings.
+    EXPECT_EQ (document->getStringAttribute ("baseNote"), "36");
+    EXPECT_EQ (document->getStringAttribute ("quantised"), "1");
     ASSERT_EQ (document->getNumChildElements(), 1);
     auto* tree = document->getChildByName ("Parameters");
     ASSERT_NE (tree, nullptr);

@@ -68,7 +68,7 @@ TEST (PluginState, NewInstanceWritesTheExactBlob)
     const juce::String expectedText =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
         "<Vandrell presetPath=\"~/.local/share/Vandrell/Quobble v2/Presets/Factory/Default.qp\" "
-        "seed=\"18446744073709551615\"><Parameters>"
+        "seed=\"18446744073709551615\" baseNote=\"36\" quantised=\"1\"><Parameters>"
         "<PARAM id=\"Decay\" value=\"0.0\"/>"
         "<PARAM id=\"Divisions\" value=\"8.0\"/><PARAM id=\"DryWetMix\" value=\"100.0\"/>"
         "<PARAM id=\"Hold\" value=\"0.0\"/><PARAM id=\"Pitch\" value=\"0.0\"/>"
@@ -229,6 +229,176 @@ TEST (PluginState, TheSeedTravelsWithTheHostStateOnly)
     processor.setSeed (own + 1);
     processor.presetManager.loadPreset (preset);
     EXPECT_EQ (processor.getSeed(), own + 1);
+}
+
+namespace
+{
+vandrell::GestureSettings gestureSettingsOf (VandrellTemplateAudioProcessor& processor)
+{
+    return processor.getGestureKeyboard().getSettings();
+}
+
+std::string describe (const vandrell::GestureSettings& settings)
+{
+    return "base note " + std::to_string (settings.baseNote) + (settings.quantised ? ", quantised" : ", at the note");
+}
+} // namespace
+
+// How notes play belongs to the project: the host state keeps the base note and quantised exactly,
+// one without them (as 2.2 saved) gives the defaults, and a value that cannot be played is held in
+// range or, when it is no number, counts as absent.
+TEST (PluginState, TheGestureSettingsTravelWithTheHostState)
+{
+    // The instance restoring each state plays otherwise than a new one, so that a state that left
+    // the settings alone would show.
+    const vandrell::GestureSettings own { 60, false };
+    const struct
+    {
+        const char* name;
+        juce::String rootAttributes;
+        int baseNote;
+        bool quantised;
+    } cases[] = {
+        { "none, as 2.2 saved", "", 36, true },
+        { "both", " baseNote=\"48\" quantised=\"0\"", 48, false },
+        { "quantised", " baseNote=\"24\" quantised=\"1\"", 24, true },
+        { "only the base note", " baseNote=\"72\"", 72, true },
+        { "only at the note", " quantised=\"0\"", 36, false },
+        { "the lowest", " baseNote=\"0\"", 0, true },
+        { "the highest", " baseNote=\"116\"", 116, true },
+        { "one above the highest", " baseNote=\"117\"", 116, true },
+        { "the highest MIDI note", " baseNote=\"127\"", 116, true },
+        { "far above", " baseNote=\"1e300\"", 116, true },
+        { "too large for an integer", " baseNote=\"99999999999999999999\"", 116, true },
+        { "negative", " baseNote=\"-1\"", 0, true },
+        { "far below", " baseNote=\"-1e300\"", 0, true },
+        { "a fraction below the half", " baseNote=\"40.4\"", 40, true },
+        { "a fraction from the half", " baseNote=\"40.5\"", 41, true },
+        { "spaces around", " baseNote=\" 50 \"", 50, true },
+        { "empty", " baseNote=\"\" quantised=\"\"", 36, true },
+        { "not numbers", " baseNote=\"C2\" quantised=\"false\"", 36, true },
+        { "hexadecimal", " baseNote=\"0x30\"", 36, true },
+        { "not a number", " baseNote=\"nan\" quantised=\"nan\"", 36, true },
+        { "infinite", " baseNote=\"inf\" quantised=\"-inf\"", 36, true },
+        { "beyond a double", " baseNote=\"1e999\"", 36, true },
+        { "negative zero at the note", " quantised=\"-0\"", 36, false },
+        { "any other number quantised", " quantised=\"2.5\"", 36, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VandrellTemplateAudioProcessor processor;
+        processor.getGestureKeyboard().setSettings (own);
+        restore (processor, blob (document (c.rootAttributes, "<PARAM id=\"Swing\" value=\"30\"/>")));
+        EXPECT_EQ (describe (gestureSettingsOf (processor)), describe ({ c.baseNote, c.quantised }));
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("Swing")->load(), 30.0f);
+
+        // Saved from then on, as the numbers they are.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("baseNote"), juce::String (c.baseNote));
+        EXPECT_EQ (xml->getStringAttribute ("quantised"), c.quantised ? "1" : "0");
+        VandrellTemplateAudioProcessor next;
+        next.getGestureKeyboard().setSettings (own);
+        restore (next, saved);
+        EXPECT_EQ (describe (gestureSettingsOf (next)), describe ({ c.baseNote, c.quantised }));
+    }
+}
+
+// Every base note and both modes come back exactly through a save and a restore.
+TEST (PluginState, EveryGestureSettingComesBackFromTheHostState)
+{
+    for (int baseNote = 0; baseNote <= vandrell::GestureSettings::kHighestBaseNote; ++baseNote)
+    {
+        for (const auto quantised : { false, true })
+        {
+            const vandrell::GestureSettings settings { baseNote, quantised };
+            SCOPED_TRACE (describe (settings));
+            VandrellTemplateAudioProcessor source;
+            source.getGestureKeyboard().setSettings (settings);
+            juce::MemoryBlock saved;
+            source.getStateInformation (saved);
+
+            VandrellTemplateAudioProcessor restored;
+            restored.getGestureKeyboard().setSettings ({ baseNote == 36 ? 37 : 36, ! quantised });
+            restore (restored, saved);
+            EXPECT_EQ (describe (gestureSettingsOf (restored)), describe (settings));
+        }
+    }
+}
+
+// Presets and A/B compare are about the sound's parameters: neither holds the gesture settings, and
+// loading a preset or switching between A and B leaves them as they are.
+TEST (PluginState, PresetsAndCompareLeaveTheGestureSettingsAlone)
+{
+    const TemporaryHome home;
+    const vandrell::GestureSettings saved { 50, false }, later { 70, true };
+    VandrellTemplateAudioProcessor processor;
+    processor.getGestureKeyboard().setSettings (saved);
+    const auto preset = home.getFolder().getChildFile ("Mine.qp");
+    processor.presetManager.savePreset (preset);
+    ASSERT_TRUE (preset.existsAsFile());
+    EXPECT_FALSE (preset.loadFileAsString().contains ("baseNote"));
+    EXPECT_FALSE (preset.loadFileAsString().contains ("quantised"));
+
+    processor.getGestureKeyboard().setSettings (later);
+    processor.presetManager.loadPreset (preset);
+    EXPECT_EQ (processor.presetManager.getPresetPath(), preset.getFullPathName());
+    EXPECT_EQ (describe (gestureSettingsOf (processor)), describe (later));
+
+    auto& edits = processor.getEdits();
+    edits.switchSetting();
+    processor.getGestureKeyboard().setSettings (saved);
+    edits.switchSetting();
+    EXPECT_EQ (describe (gestureSettingsOf (processor)), describe (saved));
+    edits.copyAToB();
+    edits.copyBToA();
+    EXPECT_EQ (describe (gestureSettingsOf (processor)), describe (saved));
+}
+
+namespace
+{
+struct StateChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+    int count = 0;
+};
+} // namespace
+
+// A host saves a project it was told changed: a new base note or mode tells it, the same settings
+// again do not.
+TEST (PluginState, AChangeOfTheGestureSettingsTellsTheHost)
+{
+    VandrellTemplateAudioProcessor processor;
+    StateChangeCounter changes;
+    processor.addListener (&changes);
+    auto& keyboard = processor.getGestureKeyboard();
+
+    const struct
+    {
+        vandrell::GestureSettings settings;
+        int told;
+    } steps[] = {
+        { { 36, true }, 0 }, // a new instance's
+        { { 48, true }, 1 },   { { 48, true }, 0 }, { { 48, false }, 1 }, { { 200, false }, 1 }, // held at the highest
+        { { 116, false }, 0 }, { { 36, true }, 1 },
+    };
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE ("step " + std::to_string (i) + ": " + describe (steps[i].settings));
+        changes.count = 0;
+        keyboard.setSettings (steps[i].settings);
+        EXPECT_EQ (changes.count, steps[i].told);
+    }
+    processor.removeListener (&changes);
 }
 
 // A project of 2.0 plays the same stutters on every load: the seed of a state without one comes from

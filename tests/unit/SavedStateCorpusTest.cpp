@@ -21,6 +21,13 @@ juce::String compareOf (VandrellTemplateAudioProcessor& processor)
     return text;
 }
 
+// How notes play, as text.
+juce::String gesturesOf (VandrellTemplateAudioProcessor& processor)
+{
+    const auto settings = processor.getGestureKeyboard().getSettings();
+    return "base note " + juce::String (settings.baseNote) + (settings.quantised ? ", quantised" : ", at the note");
+}
+
 juce::Array<juce::File> corpus (const juce::String& name)
 {
     auto files = juce::File (QUOBBLE_FUZZ_CORPUS).getChildFile (name).findChildFiles (juce::File::findFiles, false);
@@ -51,6 +58,7 @@ TEST (SavedStateCorpus, EveryHostStateComesBackAfterSavingItAgain)
         EXPECT_EQ (readParameterValues (copy.parameters), readParameterValues (processor.parameters));
         EXPECT_EQ (copy.presetManager.getPresetPath(), processor.presetManager.getPresetPath());
         EXPECT_EQ (compareOf (copy), compareOf (processor));
+        EXPECT_EQ (gesturesOf (copy), gesturesOf (processor));
     }
 }
 
