@@ -1,6 +1,9 @@
 // Loads the built bundles through JUCE's own plug-in hosting, the way a DAW finds and opens them.
 #include "host/BundlePaths.h"
 
+#include "engine/Engine.h"
+#include "engine/PlainValues.h"
+
 #if ! JUCE_WINDOWS
 #include "support/TemporaryHome.h"
 #endif
@@ -660,7 +663,8 @@ TEST_F (PluginHostVst3, AnswersTailAndMidiQueries)
     instance->prepareToPlay (48000.0, 512);
 
     EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 300.0);
-    EXPECT_FALSE (instance->acceptsMidi());
+    // Notes play the gestures; the plug-in makes none.
+    EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
 
@@ -872,6 +876,163 @@ TEST_F (PluginHostVst3, ARestoreWinsOverAValueTheHostSetBeforeIt)
     EXPECT_DOUBLE_EQ (valueInStateDocument (stateDocumentText (componentState (after)), "Swing"), 50.0);
 
     instance->releaseResources();
+}
+
+namespace
+{
+// A note the host plays, at its sample from the song's start; velocity 0 releases it.
+struct SongNote
+{
+    juce::int64 sample;
+    int note;
+    int velocity;
+};
+
+// The notes from `from` up to `from + n`, as one block's MIDI buffer.
+juce::MidiBuffer notesOfBlock (const std::vector<SongNote>& notes, juce::int64 from, int n)
+{
+    juce::MidiBuffer midi;
+    for (const auto& note : notes)
+        if (note.sample >= from && note.sample < from + n)
+            midi.addEvent (note.velocity > 0 ? juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity)
+                                             : juce::MidiMessage::noteOff (1, note.note),
+                           (int) (note.sample - from));
+    return midi;
+}
+
+// What an instance makes of two bars of the song with these notes, in blocks of `blockSize`;
+// counts the MIDI events the instance hands back.
+juce::AudioBuffer<float> playSongWithNotes (juce::AudioPluginInstance& instance, const std::vector<SongNote>& notes,
+                                            int blockSize, int& eventsMade)
+{
+    PlayingHost host;
+    instance.setPlayHead (&host);
+    instance.prepareToPlay (48000.0, blockSize);
+    const auto length = 2 * samplesPerBar;
+    juce::AudioBuffer<float> output (2, (int) length);
+    for (host.sample = 0; host.sample < length; host.sample += blockSize)
+    {
+        const auto n = (int) std::min<juce::int64> (blockSize, length - host.sample);
+        auto buffer = songInput (host.sample, n);
+        auto midi = notesOfBlock (notes, host.sample, n);
+        instance.processBlock (buffer, midi);
+        eventsMade += midi.getNumEvents();
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, (int) host.sample, buffer, channel, 0, n);
+    }
+    instance.releaseResources();
+    instance.setPlayHead (nullptr);
+    return output;
+}
+
+// The same song and notes through the engine itself, block by block as the processor plays it.
+juce::AudioBuffer<float> playSongThroughTheEngine (std::uint64_t seed, const vandrell::PlainValues& values,
+                                                   const vandrell::GestureSettings& settings,
+                                                   const std::vector<SongNote>& notes, int blockSize)
+{
+    vandrell::Engine engine (seed);
+    engine.setGestureSettings (settings);
+    engine.prepare (48000.0f, blockSize);
+    engine.reset();
+    const auto length = 2 * samplesPerBar;
+    juce::AudioBuffer<float> output (2, (int) length);
+    for (juce::int64 start = 0; start < length; start += blockSize)
+    {
+        const auto n = (int) std::min<juce::int64> (blockSize, length - start);
+        auto buffer = songInput (start, n);
+        std::vector<vandrell::NoteEvent> events;
+        for (const auto& note : notes)
+            if (note.sample >= start && note.sample < start + n)
+                events.push_back ({ (int) (note.sample - start), note.note, note.velocity });
+        engine.process ({ buffer.getArrayOfWritePointers(), 2, 2, n }, vandrell::engineParametersFrom (values),
+                        vandrell::HostPosition { 120.0, (double) start / 24000.0, true, true },
+                        { events.data(), (int) events.size() });
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, (int) start, buffer, channel, 0, n);
+    }
+    return output;
+}
+} // namespace
+
+// Notes sent to the VST3 as a host sends a track's notes play the gestures exactly as they play on
+// the engine at the same samples: the wrapper hands each note at its sample in the block. The base
+// note and the mode come from a state saved by another instance, and the plug-in makes no notes.
+TEST_F (PluginHostVst3, NotesPlayTheGesturesAsOnTheEngineAtTheirSamples)
+{
+    constexpr std::uint64_t seed = 8675309;
+    // Probability 50 % (the draws decide as well), Stereo on, Scatter 25 %, the rest at their defaults.
+    const vandrell::PlainValues values { 1.0f,  16.0f,  50.0f, 50.0f, 0.0f, 8.0f, 0.0f, 1.0f,
+                                         25.0f, 100.0f, 0.0f,  0.0f,  0.0f, 0.0f, 0.0f };
+    // Relative to the base note: one below the octave, two rolls over each other, Reverse, Hold, the
+    // rise of Pitch and Tone, held to the end; none at the start of a block.
+    const std::vector<SongNote> relative {
+        { 3001, -3, 100 }, { 9017, -3, 0 },     { 10007, 4, 100 }, { 30011, 8, 127 },  { 50021, 6, 90 },
+        { 58003, 4, 0 },   { 70009, 6, 0 },     { 90001, 8, 0 },   { 100003, 0, 110 }, { 120011, 10, 64 },
+        { 130007, 0, 0 },  { 140021, 11, 127 }, { 180001, 10, 0 },
+    };
+
+    const struct
+    {
+        const char* name;
+        int blockSize;
+        vandrell::GestureSettings settings;
+    } cases[] = {
+        { "quantised, blocks of 64", 64, { 36, true } },
+        { "quantised, blocks of 1000", 1000, { 36, true } },
+        { "at the note, blocks of 64", 64, { 36, false } },
+        { "at the note, blocks of 1000", 1000, { 36, false } },
+        { "base note 48 at the note, blocks of 1000", 1000, { 48, false } },
+        { "base note 0, quantised, blocks of 64", 64, { 0, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<SongNote> notes;
+        for (const auto& note : relative)
+            if (c.settings.baseNote + note.note >= 0)
+                notes.push_back ({ note.sample, c.settings.baseNote + note.note, note.velocity });
+
+        juce::XmlElement document ("Vandrell");
+        document.setAttribute ("seed", juce::String (seed));
+        document.setAttribute ("baseNote", c.settings.baseNote);
+        document.setAttribute ("quantised", c.settings.quantised ? 1 : 0);
+        auto* tree = document.createNewChildElement ("Parameters");
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            auto* element = tree->createNewChildElement ("PARAM");
+            element->setAttribute ("id", expectedParameters[i].id);
+            element->setAttribute ("value", values[i]);
+        }
+
+        // One instance takes the settings and saves them; a new one restores what it saved.
+        auto author = create();
+        ASSERT_NE (author, nullptr);
+        const auto handMade = hostStateWithComponent (stateBlobOf (document));
+        author->setStateInformation (handMade.getData(), (int) handMade.getSize());
+        juce::MemoryBlock saved;
+        author->getStateInformation (saved);
+        auto player = create(), quiet = create();
+        ASSERT_TRUE (player != nullptr && quiet != nullptr);
+        player->setStateInformation (saved.getData(), (int) saved.getSize());
+        quiet->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock savedAgain;
+        player->getStateInformation (savedAgain);
+        const auto savedDocument = juce::parseXML (stateDocumentText (componentState (savedAgain)));
+        ASSERT_NE (savedDocument, nullptr);
+        EXPECT_EQ (savedDocument->getStringAttribute ("baseNote"), juce::String (c.settings.baseNote));
+        EXPECT_EQ (savedDocument->getStringAttribute ("quantised"), c.settings.quantised ? "1" : "0");
+
+        int eventsMade = 0;
+        const auto withNotes = playSongWithNotes (*player, notes, c.blockSize, eventsMade);
+        EXPECT_EQ (eventsMade, 0);
+        EXPECT_TRUE (allFinite (withNotes));
+        const auto onTheEngine = playSongThroughTheEngine (seed, values, c.settings, notes, c.blockSize);
+        EXPECT_EQ (firstDifference (withNotes, onTheEngine), -1);
+
+        const auto withoutNotes = playSongWithNotes (*quiet, {}, c.blockSize, eventsMade);
+        EXPECT_NE (firstDifference (withNotes, withoutNotes), -1);
+    }
 }
 
 //==============================================================================

@@ -302,3 +302,41 @@ TEST_F (Vst3Factory, ControllerNamesTheOnlyProgramAndHasNoProgramChangeParameter
         EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 15) << i;
     }
 }
+
+// An effect that notes play: a stereo audio input and output, one note input of 16 channels that
+// is on unless the host turns it off, no note output, and no MIDI controller mapped to a
+// parameter (only notes are read, so the controller keeps its sixteen parameters).
+TEST_F (Vst3Factory, ComponentTakesNotesAndMakesNone)
+{
+    ConnectedInstance instance (*module.factory);
+    ASSERT_TRUE (instance.connected);
+    auto& component = *instance.component;
+
+    EXPECT_EQ (component.getBusCount (Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ (component.getBusCount (Vst::kAudio, Vst::kOutput), 1);
+    ASSERT_EQ (component.getBusCount (Vst::kEvent, Vst::kInput), 1);
+    EXPECT_EQ (component.getBusCount (Vst::kEvent, Vst::kOutput), 0);
+
+    Vst::BusInfo info {};
+    ASSERT_EQ (component.getBusInfo (Vst::kEvent, Vst::kInput, 0, info), kResultTrue);
+    EXPECT_EQ (info.mediaType, Vst::kEvent);
+    EXPECT_EQ (info.direction, Vst::kInput);
+    EXPECT_EQ (info.busType, Vst::kMain);
+    EXPECT_EQ (info.channelCount, 16);
+    EXPECT_EQ (info.flags, (uint32) Vst::BusInfo::kDefaultActive);
+    EXPECT_EQ (fromUtf16 (info.name), "MIDI Input");
+    EXPECT_NE (component.getBusInfo (Vst::kEvent, Vst::kOutput, 0, info), kResultTrue);
+    EXPECT_NE (component.getBusInfo (Vst::kEvent, Vst::kInput, 1, info), kResultTrue);
+
+    auto* mapping = queryFrom<Vst::IMidiMapping> (instance.controller);
+    ASSERT_NE (mapping, nullptr);
+    for (const Vst::CtrlNumber controller : { 0, 1, 7, 64, 120, 123, 127, 128, 129 })
+        for (const int16 channel : { 0, 9, 15 })
+        {
+            Vst::ParamID id = 12345;
+            EXPECT_EQ (mapping->getMidiControllerAssignment (0, channel, controller, id), kResultFalse)
+                << "controller " << controller << ", channel " << channel;
+        }
+    mapping->release();
+    EXPECT_EQ (instance.controller->getParameterCount(), 16);
+}

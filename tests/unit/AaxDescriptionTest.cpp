@@ -32,7 +32,8 @@ public:
     {
         log.push_back ("type " + hex (type.manufacturerId) + " " + hex (type.productId) + " "
                        + hex (type.inputStemFormat) + " " + hex (type.outputStemFormat) + " " + hex (type.nativeId)
-                       + " " + hex (type.audioSuiteId));
+                       + " " + hex (type.audioSuiteId)
+                       + (type.midiInputChannels != 0 ? " midi-in " + hex (type.midiInputChannels) : ""));
     }
     void addMasterBypass (const char* controlId, const char* name) override
     {
@@ -79,14 +80,15 @@ TEST (AaxDescription, DescribesOneEffectWithItsTypesThenThePackage)
 
     EXPECT_EQ (describeEffects (collection, processor), kSuccess);
 
-    // Plug-in type IDs: 'jcaa' (native) or 'jyaa' (AudioSuite) plus the two stem layout indices + 1.
+    // Plug-in type IDs: 'jcaa' (native) or 'jyaa' (AudioSuite) plus the two stem layout indices + 1;
+    // each type takes notes on all sixteen channels. Still an effect (category 0x2000).
     const std::vector<std::string> expected {
         "newDescriptor",
         "name Quobble v2",
         "category 00002000",
-        "type 5644524C 71626C32 00000001 00000001 6A636262 6A796262",
-        "type 5644524C 71626C32 00000001 00010002 6A636263 6A796263",
-        "type 5644524C 71626C32 00010002 00010002 6A636363 6A796363",
+        "type 5644524C 71626C32 00000001 00000001 6A636262 6A796262 midi-in 0000FFFF",
+        "type 5644524C 71626C32 00000001 00010002 6A636263 6A796263 midi-in 0000FFFF",
+        "type 5644524C 71626C32 00010002 00010002 6A636363 6A796363 midi-in 0000FFFF",
         "bypass MasterBypassID Master Bypass",
         "effect com.vandrell.quobble2 (the new descriptor)",
         "manufacturer Vandrell",
@@ -95,6 +97,12 @@ TEST (AaxDescription, DescribesOneEffectWithItsTypesThenThePackage)
         "version 00020200", // 2.2.0
     };
     EXPECT_EQ (collection.log, expected);
+
+    // What JUCE's wrappers read to add MIDI nodes and buses: an effect with a note input only.
+    EXPECT_EQ (JucePlugin_WantsMidiInput, 1);
+    EXPECT_EQ (JucePlugin_ProducesMidiOutput, 0);
+    EXPECT_EQ (JucePlugin_IsMidiEffect, 0);
+    EXPECT_EQ (JucePlugin_IsSynth, 0);
 }
 
 TEST (AaxDescription, WithoutADescriptorRegistersNothingAndReportsTheError)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <random>
 
 using namespace vandrell;
 using Set = juce::AudioChannelSet;
@@ -196,6 +197,78 @@ TEST (EngineRealTimeSafety, ProcessBlockNeitherAllocatesNorLocksNorMaps)
         ProcessorHarness harness (layout.in, layout.out, 48000.0, 512);
         const auto counts = countWhileProcessing (harness);
         EXPECT_EQ (counts.blocks, 90);
+        expectNone (counts);
+    }
+}
+
+// Blocks crowded with notes (more than the processor keeps of one block), on the octave of every
+// gesture and off it, with all-notes-off, all-sound-off and messages that are no notes among them,
+// while the window's keys go down and up and the base note and mode change between blocks.
+TEST (EngineRealTimeSafety, ProcessBlockWithNotesAndKeysNeitherAllocatesNorLocksNorMaps)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        ProcessorHarness harness (layout.in, layout.out, 48000.0, 512);
+        auto& keyboard = harness.processor.getGestureKeyboard();
+        std::mt19937 random (4242);
+        const int blockSizes[] = { 512, 1, 100, 1300, 512 };
+        juce::AudioBuffer<float> buffer (2, 1300);
+        harness.midi.ensureSize (8 * 4096);
+        Counts counts;
+        for (int step = 0; step < 60; ++step)
+        {
+            for (const auto& setting : settings)
+                apply (harness, setting, setting.values[step / 20]);
+            if (step % 10 == 9)
+                keyboard.setSettings ({ 24 + 12 * (step % 3), step % 20 != 9 });
+            const auto base = keyboard.getSettings().baseNote;
+            for (int gesture = 0; gesture < kGestureCount; ++gesture)
+                if (std::uniform_int_distribution (0, 2) (random) == 0)
+                    keyboard.pressKey (gesture);
+                else
+                    keyboard.releaseKey (gesture);
+            if (step % 4 == 3)
+                harness.stop (120.0);
+            else
+                harness.play (step * 0.5, 140.0);
+
+            const auto n = blockSizes[step % 5];
+            harness.midi.clear();
+            const auto events = step % 3 == 0 ? 1500 : 40;
+            std::uniform_int_distribution sampleIn (0, n - 1);
+            std::uniform_int_distribution noteNear (base - 6, base + kGestureCount + 6);
+            std::uniform_int_distribution velocity (0, 127);
+            for (int e = 0; e < events; ++e)
+            {
+                const auto sample = sampleIn (random);
+                const auto note = std::clamp (noteNear (random), 0, 127);
+                switch (e % 16)
+                {
+                    case 13: harness.midi.addEvent (juce::MidiMessage::allNotesOff (1), sample); break;
+                    case 14: harness.midi.addEvent (juce::MidiMessage::allSoundOff (2), sample); break;
+                    case 15: harness.midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), sample); break;
+                    default:
+                        harness.midi.addEvent (
+                            e % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity (random))
+                                       : juce::MidiMessage::noteOff (1, note),
+                            sample);
+                }
+            }
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i + 7 * step + ch)));
+
+            const AllocationCounter counter;
+            harness.process (buffer);
+            counts.add (counter);
+            ++counts.blocks;
+        }
+        harness.midi.clear();
+        EXPECT_EQ (counts.blocks, 60);
         expectNone (counts);
     }
 }

@@ -64,7 +64,9 @@ void describeEffect (EffectDescriptor& descriptor, const juce::AudioProcessor& p
                 { (std::uint32_t) JucePlugin_AAXManufacturerCode, (std::uint32_t) JucePlugin_AAXProductId, input.value,
                   output.value,
                   (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, false),
-                  (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, true) });
+                  (std::uint32_t) processor.getAAXPluginIDForMainBusConfig (input.layout, output.layout, true),
+                  // Notes play the gestures; an effect, with no MIDI output.
+                  JucePlugin_WantsMidiInput ? kAllMidiChannels : 0 });
         }
     }
 

@@ -26,7 +26,11 @@ constexpr std::uint32_t stemFormat (int index, int channels)
 constexpr std::uint32_t kStemFormatMono = stemFormat (0, 1);
 constexpr std::uint32_t kStemFormatStereo = stemFormat (1, 2);
 
-// One plug-in type of the effect: a pair of main-bus stem formats and the IDs it is known by.
+// The channels a MIDI node takes: all sixteen.
+constexpr std::uint32_t kAllMidiChannels = 0xffff;
+
+// One plug-in type of the effect: a pair of main-bus stem formats, the IDs it is known by, and the
+// channels of its local MIDI input node, named after the plug-in (0: it has none).
 struct PlugInType
 {
     std::uint32_t manufacturerId;
@@ -35,6 +39,7 @@ struct PlugInType
     std::uint32_t outputStemFormat;
     std::uint32_t nativeId;
     std::uint32_t audioSuiteId;
+    std::uint32_t midiInputChannels;
 };
 
 class EffectDescriptor
