@@ -14,7 +14,7 @@ bool setRenderLayout (juce::AudioProcessor& processor, int inputChannels)
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                         double sampleRate, double tempo, int blockSize, const KeepGoing& keepGoing,
-                                        HostTransport transport)
+                                        HostTransport transport, const juce::MidiBuffer& notes)
 {
     const auto ins = input.getNumChannels();
 
@@ -49,6 +49,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const j
         for (int channel = 0; channel < ins; ++channel)
             block.copyFrom (channel, 0, input, channel, start, n);
 
+        midi.clear();
+        midi.addEvents (notes, start, n, -start);
         song.beginBlock();
         processor.processBlock (block, midi);
         song.advance (n);

@@ -17,10 +17,12 @@ enum class HostTransport
 };
 
 // Plays `input` once through a processor, as the host `transport` names would, in blocks of
-// `blockSize`, and returns the stereo output. `keepGoing` is asked with the fraction done before
-// each block; when it says no, the render stops and the result is empty. Any thread may render a
-// processor that nothing else uses.
+// `blockSize`, and returns the stereo output. `notes` (at their samples from the input's start) reach
+// the processor in the MIDI buffer of the block they fall in, at their sample in it, as a host hands
+// them. `keepGoing` is asked with the fraction done before each block; when it says no, the render
+// stops and the result is empty. Any thread may render a processor that nothing else uses.
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                         double sampleRate, double tempo, int blockSize, const KeepGoing& keepGoing = {},
-                                        HostTransport transport = HostTransport::playingFromBarOne);
+                                        HostTransport transport = HostTransport::playingFromBarOne,
+                                        const juce::MidiBuffer& notes = {});
 } // namespace vandrell

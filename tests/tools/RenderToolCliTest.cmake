@@ -292,3 +292,129 @@ if(hash_playing_90_512 STREQUAL hash_playing_150_512 OR NOT hash_playing_150_512
    OR hash_none_150_512 STREQUAL hash_playing_150_512)
     message(FATAL_ERROR "a playing host's render did not follow its tempo, changed with the block size, or is the one without a transport")
 endif()
+
+# Notes from a Standard MIDI File (--midi) play the gestures. The files are written here, byte by
+# byte: format 0, one track, 480 ticks per quarter note; the base note is 36, so 40 is the roll of
+# sixteenths and 46 (36 + 10) the rise of Pitch.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(midi_dir "${WORK_DIR}-midi")
+file(REMOVE_RECURSE "${midi_dir}")
+file(MAKE_DIRECTORY "${midi_dir}")
+
+# Writes the bytes given as hexadecimal pairs separated by spaces, through printf's octal escapes.
+function(write_bytes path hex)
+    string(REPLACE " " ";" bytes "${hex}")
+    set(escaped "")
+    foreach(byte IN LISTS bytes)
+        math(EXPR value "0x${byte}")
+        math(EXPR high "${value} / 64")
+        math(EXPR middle "(${value} / 8) % 8")
+        math(EXPR low "${value} % 8")
+        string(APPEND escaped "\\${high}${middle}${low}")
+    endforeach()
+    execute_process(COMMAND sh -c "printf '${escaped}' > \"$0\"" "${path}" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot write ${path}")
+    endif()
+endfunction()
+
+# A MIDI file of one track holding these events (delta times and messages, in hexadecimal pairs).
+function(write_midi_file name events)
+    set(track "${events} 00 ff 2f 00")
+    string(REPLACE " " ";" track_bytes "${track}")
+    list(LENGTH track_bytes length)
+    if(length GREATER 255)
+        message(FATAL_ERROR "a track of ${length} bytes is longer than write_midi_file writes")
+    endif()
+    math(EXPR length_hex "${length}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${length_hex}" 2 -1 length_hex)
+    string(LENGTH "${length_hex}" digits)
+    if(digits EQUAL 1)
+        set(length_hex "0${length_hex}")
+    endif()
+    write_bytes("${midi_dir}/${name}"
+        "4d 54 68 64 00 00 00 06 00 00 00 01 01 e0 4d 54 72 6b 00 00 00 ${length_hex} ${track}")
+endfunction()
+
+# The roll pressed on the first beat, released on the third (960 ticks later, 87 40 as a delta).
+write_midi_file(roll.mid "00 90 28 64 87 40 80 28 00")
+# The same with the file's tempo at 60 BPM (a million microseconds a quarter note).
+write_midi_file(roll-at-60.mid "00 ff 51 03 0f 42 40 00 90 28 64 87 40 80 28 00")
+# Released by all-notes-off instead of its note-off.
+write_midi_file(roll-all-notes-off.mid "00 90 28 64 87 40 b0 7b 00")
+# Never released.
+write_midi_file(roll-held.mid "00 90 28 64")
+# Pressed at tick 100, between two sixteenths (each 120 ticks).
+write_midi_file(roll-late.mid "64 90 28 64 87 40 80 28 00")
+# The rise of Pitch, pressed and released as the roll.
+write_midi_file(pitch-up.mid "00 90 2e 64 87 40 80 2e 00")
+# Not a MIDI file: text, and a header whose track is missing.
+file(WRITE "${midi_dir}/text.mid" "this is not a MIDI file")
+write_bytes("${midi_dir}/cut.mid" "4d 54 68 64 00 00 00 06 00 00 00 01 01 e0 4d 54 72 6b 00 00 00 20 00 90")
+
+expect_failure("MIDI file not found: .*missing\\.mid" --seconds 0.1 --midi "${midi_dir}/missing.mid" "${out}")
+expect_failure("not a Standard MIDI File: .*text\\.mid" --seconds 0.1 --midi "${midi_dir}/text.mid" "${out}")
+expect_failure("not a Standard MIDI File: .*cut\\.mid" --seconds 0.1 --midi "${midi_dir}/cut.mid" "${out}")
+expect_failure("--midi needs a value" --seconds 0.1 "${out}" --midi)
+foreach(note IN ITEMS 117 -1 40.5 C2)
+    expect_failure("--base-note needs a whole number from 0 to 116, not '${note}'" --seconds 0.1 --base-note ${note} "${out}")
+endforeach()
+
+# Renders two seconds (four beats at 120 BPM) where only the notes fire sub-steps, into NAME.wav,
+# and sets NAME_hash to its SHA-256.
+function(render_notes name)
+    execute_process(COMMAND "${TOOL}" --seconds 2 --seed 9 --set Probability=0 ${ARGN} "${name}.wav"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+    if(NOT result EQUAL 0 OR NOT EXISTS "${WORK_DIR}/${name}.wav")
+        message(FATAL_ERROR "render ${name} (${ARGN}): ${result} ${error}")
+    endif()
+    file(SHA256 "${WORK_DIR}/${name}.wav" hash)
+    set(${name}_hash "${hash}" PARENT_SCOPE)
+endfunction()
+
+render_notes(plain)
+render_notes(roll --midi "${midi_dir}/roll.mid")
+render_notes(roll_64 --midi "${midi_dir}/roll.mid" --block 64)
+render_notes(roll_1000 --midi "${midi_dir}/roll.mid" --block 1000)
+render_notes(roll_at_60 --midi "${midi_dir}/roll-at-60.mid")
+render_notes(roll_all_notes_off --midi "${midi_dir}/roll-all-notes-off.mid")
+render_notes(roll_held --midi "${midi_dir}/roll-held.mid")
+render_notes(roll_base_36 --midi "${midi_dir}/roll.mid" --base-note 36)
+render_notes(roll_base_48 --midi "${midi_dir}/roll.mid" --base-note 48)
+# Pitch bends repeats only: every sub-step fires in these.
+render_notes(plain_firing --set Probability=100)
+render_notes(roll_base_30 --midi "${midi_dir}/roll.mid" --base-note 30 --set Probability=100)
+render_notes(pitch_up --midi "${midi_dir}/pitch-up.mid" --set Probability=100)
+render_notes(late --midi "${midi_dir}/roll-late.mid")
+render_notes(late_at_note --midi "${midi_dir}/roll-late.mid" --at-note)
+
+# The roll plays: the render differs from the one without notes, and is the same at any block size.
+if(roll_hash STREQUAL plain_hash)
+    message(FATAL_ERROR "--midi with a roll rendered what the render without notes renders")
+endif()
+if(NOT roll_64_hash STREQUAL roll_hash OR NOT roll_1000_hash STREQUAL roll_hash)
+    message(FATAL_ERROR "the notes rendered differently at blocks of 64, 512 and 1000")
+endif()
+# A file is placed by its beats on the render's song: its own tempo does not move the notes.
+if(NOT roll_at_60_hash STREQUAL roll_hash)
+    message(FATAL_ERROR "the file's tempo of 60 BPM moved its notes")
+endif()
+# All-notes-off releases the roll as its note-off does, and a roll never released plays on.
+if(NOT roll_all_notes_off_hash STREQUAL roll_hash OR roll_held_hash STREQUAL roll_hash)
+    message(FATAL_ERROR "all-notes-off did not release the roll as its note-off does, or releasing changed nothing")
+endif()
+# --base-note moves the octave: at 36 (the default) the note is the roll, at 48 it is outside the
+# octave and plays nothing, at 30 it is the rise of Pitch (30 + 10), as the note 46 is at 36.
+if(NOT roll_base_36_hash STREQUAL roll_hash OR NOT roll_base_48_hash STREQUAL plain_hash)
+    message(FATAL_ERROR "--base-note 36 or 48 did not place the octave there")
+endif()
+if(roll_base_30_hash STREQUAL plain_firing_hash OR NOT pitch_up_hash STREQUAL roll_base_30_hash)
+    message(FATAL_ERROR "--base-note 30 did not make the note 40 the rise of Pitch")
+endif()
+# A roll pressed between two sixteenths starts on the next one when quantised, and at its note with
+# --at-note.
+if(late_hash STREQUAL plain_hash OR late_at_note_hash STREQUAL late_hash)
+    message(FATAL_ERROR "--at-note did not start the roll at its note")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}" "${midi_dir}")

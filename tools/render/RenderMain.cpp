@@ -1,5 +1,6 @@
 // Renders audio through the Quobble v2 processor as a playing host (or one without a transport)
 // would, to a WAV file, and optionally draws the input and output waveforms to a PNG file.
+#include "MidiNotes.h"
 #include "RenderOptions.h"
 #include "SpectrumPlot.h"
 #include "WaveformPlot.h"
@@ -82,17 +83,35 @@ void configure (VandrellTemplateAudioProcessor& processor, int ins, const Render
 
     applyParameters (processor, options, reportClamping);
     processor.setSeed (seed);
+    auto& keyboard = processor.getGestureKeyboard();
+    auto gestures = keyboard.getSettings();
+    gestures.baseNote = options.baseNote.value_or (gestures.baseNote);
+    gestures.quantised = ! options.atNote;
+    keyboard.setSettings (gestures);
     // Pressed before the render, they go down at its first sample.
     for (const auto key : options.heldKeys)
-        processor.getGestureKeyboard().pressKey (key);
+        keyboard.pressKey (key);
+}
+
+// The notes of --midi, if any, placed on the song the processor hears.
+juce::MidiBuffer readNotes (const RenderOptions& options, double sampleRate, int length)
+{
+    if (options.midi == juce::File())
+        return {};
+    // Without a transport the grid runs at the engine's own 120 BPM.
+    const auto tempo = options.transport == vandrell::HostTransport::none ? 120.0 : options.tempo;
+    auto notes = readMidiNotes (options.midi, sampleRate, tempo, length);
+    if (notes.error.isNotEmpty())
+        throw RenderError { notes.error };
+    return std::move (notes.events);
 }
 
 // Plays the input through a configured processor; any thread may do it.
 juce::AudioBuffer<float> render (VandrellTemplateAudioProcessor& processor, const juce::AudioBuffer<float>& input,
-                                 double sampleRate, const RenderOptions& options)
+                                 double sampleRate, const RenderOptions& options, const juce::MidiBuffer& notes)
 {
     return vandrell::renderOffline (processor, input, sampleRate, options.tempo, options.blockSize, {},
-                                    options.transport);
+                                    options.transport, notes);
 }
 
 void requireFolder (const juce::File& target)
@@ -199,7 +218,8 @@ juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor, bool r
 
 // Renders with consecutive seeds, as many at once as there are cores. The processors are made,
 // configured and destroyed on this, the message thread; only their processing runs on the others.
-void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options)
+void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options,
+                       const juce::MidiBuffer& notes)
 {
     const auto firstSeed = options.seed.value_or (VandrellTemplateAudioProcessor().getSeed());
     const auto atOnce = (int) std::max (1u, std::thread::hardware_concurrency());
@@ -220,7 +240,7 @@ void renderVariations (const juce::AudioBuffer<float>& input, double sampleRate,
         threads.reserve ((size_t) count);
         for (int k = 0; k < count; ++k)
             threads.emplace_back (
-                [&, k] { outputs[(size_t) k] = render (*processors[(size_t) k], input, sampleRate, options); });
+                [&, k] { outputs[(size_t) k] = render (*processors[(size_t) k], input, sampleRate, options, notes); });
         for (auto& thread : threads)
             thread.join();
 
@@ -263,10 +283,11 @@ int main (int argc, char** argv)
                                options->seconds, rate.value_or (kDefaultSampleRate), options->tempo)
                                                           : readInput (options->input, rate);
         const auto sampleRate = rate.value_or (kDefaultSampleRate);
+        const auto notes = readNotes (*options, sampleRate, input.getNumSamples());
 
         if (options->variations > 0)
         {
-            renderVariations (input, sampleRate, *options);
+            renderVariations (input, sampleRate, *options, notes);
             return 0;
         }
 
@@ -277,7 +298,7 @@ int main (int argc, char** argv)
 
         VandrellTemplateAudioProcessor processor;
         configure (processor, input.getNumChannels(), *options, options->seed.value_or (processor.getSeed()), true);
-        const auto output = render (processor, input, sampleRate, *options);
+        const auto output = render (processor, input, sampleRate, *options, notes);
 
         OutputFiles files;
         // A copy: a lambda may not name the structured binding itself (C++17).

@@ -19,6 +19,13 @@ const char* const renderUsage =
     "  --bits B               the output's samples: 24-bit integers (24, the default) or 32-bit\n"
     "                         floats (32)\n"
     "  --set ID=VALUE         set a parameter to a real value, e.g. --set Probability=75\n"
+    "  --midi FILE.mid        play the notes of this Standard MIDI File to the effect, as a host plays\n"
+    "                         a track's notes: they play the gestures. A file timed in beats is placed\n"
+    "                         by its beats on the render's song (at --tempo; with --transport none at\n"
+    "                         120 BPM, the grid's tempo then), whatever tempo it was written at\n"
+    "  --base-note N          the note of Hold, the first of the gestures' octave: 0 to 116\n"
+    "                         (default 36)\n"
+    "  --at-note              gestures start and end at their notes, not on the grid's next sub-step\n"
     "  --seed N               the instance's seed, 0 to 18446744073709551615: the same seed gives\n"
     "                         the same file on every machine and at every block size\n"
     "  --variations K         write K renders, OUTPUT-1.wav to OUTPUT-K.wav, with K consecutive\n"
@@ -71,6 +78,13 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
             if (outputPath.isNotEmpty())
                 return { {}, "more than one output file given: " + outputPath + ", " + argument };
             outputPath = argument;
+            continue;
+        }
+
+        // The one option without a value.
+        if (argument == "--at-note")
+        {
+            options.atNote = true;
             continue;
         }
 
@@ -186,6 +200,17 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
                         + value + "'";
             else
                 options.variations = (int) *number;
+        }
+        else if (argument == "--midi")
+            options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (argument == "--base-note")
+        {
+            if (! number.has_value() || *number < 0.0 || *number > (double) vandrell::GestureSettings::kHighestBaseNote
+                || *number != std::floor (*number))
+                error = "--base-note needs a whole number from 0 to "
+                        + juce::String (vandrell::GestureSettings::kHighestBaseNote) + ", not '" + value + "'";
+            else
+                options.baseNote = (int) *number;
         }
         else if (argument == "--set")
         {

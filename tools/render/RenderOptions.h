@@ -33,6 +33,9 @@ struct RenderOptions
     std::optional<std::uint64_t> seed; // the instance's seed, for a repeatable render
     int variations = 0; // more than 0: that many renders with consecutive seeds
     std::vector<std::pair<juce::String, float>> parameterValues;
+    juce::File midi; // empty: no notes
+    std::optional<int> baseNote; // the note of Hold; none: the instance's own
+    bool atNote = false; // gestures start and end at their notes rather than on the grid
 };
 
 using vandrell::kHighestSampleRate;

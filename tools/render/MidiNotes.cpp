@@ -1,0 +1,56 @@
+#include "MidiNotes.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+// Seconds per tick of the file's time division, or nothing for a division that counts no time.
+std::optional<double> secondsPerTick (short timeFormat, double tempo)
+{
+    if (timeFormat > 0)
+        return 60.0 / (tempo * (double) timeFormat);
+
+    // SMPTE: frames per second as a negative high byte (-29 stands for 29.97), ticks per frame.
+    const auto framesPerSecond = -(int) (signed char) (timeFormat >> 8);
+    const auto ticksPerFrame = timeFormat & 0xff;
+    if (framesPerSecond <= 0 || ticksPerFrame == 0)
+        return {};
+    const auto frameRate = framesPerSecond == 29 ? 30000.0 / 1001.0 : (double) framesPerSecond;
+    return 1.0 / (frameRate * (double) ticksPerFrame);
+}
+} // namespace
+
+MidiNotes readMidiNotes (const juce::File& file, double sampleRate, double tempo, int length)
+{
+    const auto path = file.getFullPathName();
+    if (! file.existsAsFile())
+        return { {}, "MIDI file not found: " + path };
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return { {}, "cannot read the MIDI file " + path + ": " + stream.getStatus().getErrorMessage() };
+
+    juce::MidiFile midi;
+    if (! midi.readFrom (stream, false))
+        return { {}, "not a Standard MIDI File: " + path };
+
+    const auto tick = secondsPerTick (midi.getTimeFormat(), tempo);
+    if (! tick.has_value())
+        return { {}, "the MIDI file's time division counts no time: " + path };
+
+    MidiNotes notes;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+    {
+        for (const auto* event : *midi.getTrack (track))
+        {
+            const auto& message = event->message;
+            if (message.isMetaEvent())
+                continue;
+            const auto sample = std::round (message.getTimeStamp() * *tick * sampleRate);
+            if (sample >= 0.0 && sample < (double) length)
+                notes.events.addEvent (message, (int) sample);
+        }
+    }
+    return notes;
+}
