@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GestureKeyboard.h"
 #include "engine/Engine.h"
 #include "engine/PlainValues.h"
 #include "lv2/Lv2Ports.h"
@@ -26,8 +27,9 @@ namespace vandrell::lv2
 {
 // One instance of the LV2 plug-in: the engine between the host's ports. The audio path (run) uses
 // the engine only; it takes the parameters from the control ports, the transport from
-// time:Position events at their frames, and, for sessions of the 2.1 interface, the parameters
-// from patch:Set events of its properties, each from the start of its block as 2.1 played it.
+// time:Position events at their frames, MIDI notes at theirs from a port of their own, the
+// window's keys at the block's start, and, for sessions of the 2.1 interface, the parameters from
+// patch:Set events of its properties, each from the start of its block as 2.1 played it.
 //
 // Each parameter plays the value last given to it, by its port or otherwise: a port's value counts
 // when it changes. Values the ports do not show (from a 2.1 state or property) are offered to the
@@ -58,6 +60,11 @@ public:
     void setCompareDocument (const std::string& document);
     // The values the instance plays where they differ from what its ports were last given, once.
     std::optional<PlainValues> takeValuesThePortsDoNotShow();
+    // The gesture keys the window plays and how notes play; kept with the state.
+    GestureKeyboard& getGestureKeyboard() { return keyboard; }
+
+    // The notes a block can hold: more in one block are dropped (a host's buffer holds far fewer).
+    static constexpr int kMaxNotes = 1024;
 
 private:
     Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize);
@@ -69,7 +76,9 @@ private:
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
-        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey;
+        LV2_URID midiEvent, atomBool;
+        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey, gestureBaseNoteKey,
+            gesturesQuantisedKey;
         std::array<LV2_URID, kParameterCount> legacyProperties;
     };
 
@@ -83,6 +92,9 @@ private:
     // A value set through a 2.1 property as 2.1 played it: through its parameter's normalised value.
     float valueAs21Played (int parameter, float value);
     void writeOutputPorts();
+    // The window's keys at the block's start, then the sequence's notes at their frames, into `notes`.
+    void readNotes (const LV2_Atom_Sequence* sequence, std::uint32_t frames, bool bypassed);
+    // Plays the frames with the notes among them.
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
 
     // A port's value as the parameter takes it: within its range, whole where the parameter is, its
@@ -95,6 +107,21 @@ private:
         bool whole, toggle;
     };
 
+    class Keyboard : public GestureKeyboard
+    {
+    public:
+        explicit Keyboard (Engine& engineToPlay)
+            : engine (engineToPlay)
+        {}
+        void pressKey (int gesture) override { keys.press (gesture); }
+        void releaseKey (int gesture) override { keys.release (gesture); }
+        GestureSettings getSettings() const override { return engine.getGestureSettings(); }
+        void setSettings (const GestureSettings& settings) override { engine.setGestureSettings (settings); }
+
+        Engine& engine;
+        ScreenKeys keys;
+    };
+
     Urids urids;
     Engine engine;
     std::array<PlainRange, kParameterCount> ranges {};
@@ -104,6 +131,7 @@ private:
     const float* inputs[2] {};
     float* outputs[2] {};
     const void* controlPort = nullptr;
+    const LV2_Atom_Sequence* notesPort = nullptr;
     LV2_Atom_Sequence* notificationPort = nullptr;
     float* latencyPort = nullptr;
     const float* enabledPort = nullptr;
@@ -127,6 +155,13 @@ private:
     std::atomic<std::uint32_t> savedNotOnPortsMask { 0 };
     HostPosition lastPosition; // for reports that leave something out
     bool positionReported = false;
+
+    Keyboard keyboard { engine };
+    // The block's notes by frame, counted from its start; `nextNote` is the first not yet played.
+    std::array<NoteEvent, kMaxNotes> notes {};
+    int noteCount = 0, nextNote = 0;
+    // A bypassed block let go of a key that the engine, not running, still holds.
+    bool releaseAfterBypass = false;
 
     mutable std::mutex offstageLock; // never taken on the audio thread
     std::string presetPath, compareDocument;

@@ -5,23 +5,26 @@
 #include "plugin/PluginProcessor.h"
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
-    : VandrellTemplateAudioProcessorEditor (owner, owner.getEngine().getDisplayState(), nullptr)
+    : VandrellTemplateAudioProcessorEditor (owner, owner.getEngine().getDisplayState(), nullptr,
+                                            owner.getGestureKeyboard())
 {}
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model,
                                                                             const vandrell::DisplayState& display,
-                                                                            vandrell::InstanceSeed& seed)
-    : VandrellTemplateAudioProcessorEditor (model, display, &seed)
+                                                                            vandrell::InstanceSeed& seed,
+                                                                            vandrell::GestureKeyboard& gestures)
+    : VandrellTemplateAudioProcessorEditor (model, display, &seed, gestures)
 {}
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner,
                                                                             const vandrell::DisplayState& display,
-                                                                            vandrell::InstanceSeed* seed)
+                                                                            vandrell::InstanceSeed* seed,
+                                                                            vandrell::GestureKeyboard& gestures)
     : juce::AudioProcessorEditor (owner),
       processorSeed (owner),
       editorInfo { this },
       editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, display,
-                seed != nullptr ? seed : &processorSeed, &owner.getEdits() },
+                seed != nullptr ? seed : &processorSeed, &owner.getEdits(), &gestures },
               editorInfo)
 {
     // The editor has opened the row of 2.1 if the preferences say so.

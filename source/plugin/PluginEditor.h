@@ -14,10 +14,11 @@ class VandrellTemplateAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner);
-    // A window whose activity display and row of 2.1 show another instance than the processor, which
-    // is then only the window's model: the LV2 plug-in's window shows the instance that plays.
+    // A window whose activity display, row of 2.1 and gesture keys show another instance than the
+    // processor, which is then only the window's model: the LV2 plug-in's window shows the instance
+    // that plays.
     VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model, const vandrell::DisplayState& display,
-                                          vandrell::InstanceSeed& seed);
+                                          vandrell::InstanceSeed& seed, vandrell::GestureKeyboard& gestures);
     ~VandrellTemplateAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -26,7 +27,7 @@ public:
 
 private:
     VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner, const vandrell::DisplayState& display,
-                                          vandrell::InstanceSeed* seed);
+                                          vandrell::InstanceSeed* seed, vandrell::GestureKeyboard& gestures);
 
     // The processor's seed as the window changes it: the host is told that the instance changed,
     // so that it keeps the new seed with its project.

@@ -12,6 +12,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
@@ -329,20 +330,39 @@ TEST_F (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOpt
     }
 }
 
-TEST_F (Lv2Description, TheControlPortIsAnOptionalSequenceOfPositionsAndPatchMessages)
+// Two optional sequences in: `in` for the transport and the 2.1 properties, and the notes on a port
+// of their own, the only one that takes MIDI, as hosts ask where to send notes. (Ardour sends a
+// port that takes MIDI only the track's MIDI, and on an audio track no time:Position either.)
+TEST_F (Lv2Description, TheAtomInputsAreOptionalSequencesOfPositionsAndPatchMessagesAndOfNotes)
 {
-    const auto index = (std::uint32_t) lv2::control;
-    EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port (index))), lv2::kControlSymbol);
-    EXPECT_TRUE (portIs (index, LV2_ATOM__AtomPort));
-    EXPECT_TRUE (portIs (index, LV2_CORE__InputPort));
-    EXPECT_TRUE (portHas (index, LV2_CORE__connectionOptional));
-    EXPECT_EQ (portValues (index, LV2_ATOM__bufferType), (std::set<std::string> { LV2_ATOM__Sequence }));
-    EXPECT_EQ (portValues (index, LV2_ATOM__supports),
-               (std::set<std::string> { LV2_TIME__Position, LV2_PATCH__Message }));
-    EXPECT_EQ (portValues (index, LV2_CORE__designation), (std::set<std::string> { LV2_CORE__control }));
-    const auto size = portValues (index, LV2_RESIZE_PORT__minimumSize);
-    ASSERT_EQ (size.size(), 1u);
-    EXPECT_GE (std::stoi (*size.begin()), 1024);
+    const struct
+    {
+        std::uint32_t index;
+        const char* symbol;
+        std::set<std::string> supports, designations;
+    } cases[] = {
+        { lv2::control, lv2::kControlSymbol, { LV2_TIME__Position, LV2_PATCH__Message }, { LV2_CORE__control } },
+        { lv2::noteInput, lv2::kNotesSymbol, { LV2_MIDI__MidiEvent }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.symbol);
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port (c.index))), c.symbol);
+        EXPECT_TRUE (portIs (c.index, LV2_ATOM__AtomPort));
+        EXPECT_TRUE (portIs (c.index, LV2_CORE__InputPort));
+        EXPECT_TRUE (portHas (c.index, LV2_CORE__connectionOptional));
+        EXPECT_EQ (portValues (c.index, LV2_ATOM__bufferType), (std::set<std::string> { LV2_ATOM__Sequence }));
+        EXPECT_EQ (portValues (c.index, LV2_ATOM__supports), c.supports);
+        EXPECT_EQ (portValues (c.index, LV2_CORE__designation), c.designations);
+        const auto size = portValues (c.index, LV2_RESIZE_PORT__minimumSize);
+        ASSERT_EQ (size.size(), 1u);
+        EXPECT_GE (std::stoi (*size.begin()), 1024);
+    }
+    const auto midi = uri (LV2_MIDI__MidiEvent);
+    for (std::uint32_t i = 0; i < lv2::portCount; ++i)
+        EXPECT_EQ (lilv_port_supports_event (plugin, port (i), midi.get()), i == lv2::noteInput) << "port " << i;
+    // After every port of the 2.1 interface, whose sessions name ports by index.
+    EXPECT_EQ ((std::uint32_t) lv2::noteInput, lv2::portCount - 1);
 }
 
 // What a host shows for each kind of parameter: its unit and the values that have names.

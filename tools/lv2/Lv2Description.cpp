@@ -17,6 +17,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
@@ -54,7 +55,8 @@ const std::string presetsTtl = "presets.ttl";
 const std::string binary = QUOBBLE_LV2_BINARY;
 const std::string pluginUri = lv2::kPluginUri;
 
-// Enough for a time:Position and several patch:Set events of every parameter in one block.
+// Enough for a time:Position and several patch:Set events of every parameter in one block, and for
+// hundreds of notes.
 constexpr int controlBufferBytes = 8192;
 
 struct FactoryPreset
@@ -221,6 +223,22 @@ std::string controlPort()
     return text;
 }
 
+// Notes play the gestures. Hosts send MIDI only to a port that says it takes it; Ardour gives such a
+// port the track's MIDI and, on an audio track, which has none, no time:Position: so the notes have
+// a port of their own, after the ports of the 2.1 interface.
+std::string notesPort()
+{
+    std::string text = "    [\n        a lv2:InputPort , atom:AtomPort ;\n";
+    text += "        lv2:index " + std::to_string (lv2::noteInput) + " ;\n";
+    text += "        lv2:symbol " + literal (lv2::kNotesSymbol) + " ;\n";
+    text += "        lv2:name \"Notes\" ;\n";
+    text += "        atom:bufferType atom:Sequence ;\n";
+    text += "        atom:supports midi:MidiEvent ;\n";
+    text += "        lv2:portProperty lv2:connectionOptional ;\n";
+    text += "        rsz:minimumSize " + std::to_string (controlBufferBytes) + "\n    ]";
+    return text;
+}
+
 std::string propertyLabel (const ParameterSpec& spec) { return spec.name.toStdString() + " (2.1)"; }
 
 // The four ports that keep their 2.1 places, each optional and off the host's controls.
@@ -297,6 +315,7 @@ std::string pluginDescription (int minorVersion, int microVersion)
                             { "doap", "http://usefulinc.com/ns/doap#" },
                             { "foaf", "http://xmlns.com/foaf/0.1/" },
                             { "lv2", LV2_CORE_PREFIX },
+                            { "midi", LV2_MIDI_PREFIX },
                             { "opts", LV2_OPTIONS_PREFIX },
                             { "patch", LV2_PATCH_PREFIX },
                             { "pg", LV2_PORT_GROUPS_PREFIX },
@@ -360,6 +379,7 @@ std::string pluginDescription (int minorVersion, int microVersion)
     text += portsOf21();
     for (size_t i = 0; i < specs.size(); ++i)
         text += " ,\n" + parameterPort (i, specs[i]);
+    text += " ,\n" + notesPort();
     text += " .\n\n";
 
     text += iri (lv2::kUiUri) + "\n    a ui:X11UI ;\n    lv2:binary " + iri (binary) + " ;\n";
