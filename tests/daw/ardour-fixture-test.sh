@@ -39,11 +39,9 @@
 # can make them again. session20's were recorded with the engine whose grid counts on from the
 # host's placing of it (so a Swing change takes effect at the next pair, as in every block size)
 # and whose transport start clears the glides of Scatter and Mix. session21's were recorded with
-# 2.2.0's engine, whose pitched repeats are read band-limited and so differ from 2.1.0's. The LV2's
-# of both were recorded again when the LV2 took notes on a MIDI input: Ardour splits the block of an
-# LV2 plug-in at an automation point only while it has none, so the lanes now play from the starts
-# of Ardour's blocks. They may be recorded again only for a change of the sound made on purpose,
-# with its reason here, by one command in a configured build tree:
+# 2.2.0's engine, whose pitched repeats are read band-limited and so differ from 2.1.0's. They may
+# be recorded again only for a change of the sound made on purpose, with its reason here, by one
+# command in a configured build tree:
 #   cmake --build BUILD_DIR --target quobble_record_session20   (or quobble_record_session21)
 # which runs
 #   ardour-fixture-test.sh --record FIXTURE VST3_BUNDLE LV2_BUNDLE LV2_URI WORK_FOLDER
