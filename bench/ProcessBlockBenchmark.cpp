@@ -36,7 +36,36 @@ struct Scenario
     double bpm;
     EngineParameters values;
     bool jumpEveryBlock = false; // the host lands somewhere else in the song at every block
+    bool playedLive = false; // notes play gestures all the time
 };
+
+// A part played live at 120 BPM (a bar is 187.5 blocks): in every bar a sixteenth roll for its first
+// half, then Hold with Reverse, and Pitch falling through the whole second bar of every two.
+int liveNotes (long long block, NoteEvent* notes)
+{
+    constexpr int base = GestureSettings::kDefaultBaseNote;
+    const auto inBar = block % 188, inTwoBars = block % 376;
+    int count = 0;
+    const auto note = [&] (int gesture, int velocity) { notes[count++] = { 100, base + gesture, velocity }; };
+    if (inBar == 0)
+        note ((int) Gesture::roll16, 120);
+    if (inBar == 94)
+    {
+        note ((int) Gesture::roll16, 0);
+        note ((int) Gesture::hold, 100);
+        note ((int) Gesture::reverse, 80);
+    }
+    if (inBar == 187)
+    {
+        note ((int) Gesture::hold, 0);
+        note ((int) Gesture::reverse, 0);
+    }
+    if (inTwoBars == 188)
+        note ((int) Gesture::pitchDown, 127);
+    if (inTwoBars == 375)
+        note ((int) Gesture::pitchDown, 0);
+    return count;
+}
 
 void processScenario (benchmark::State& state, const Scenario& scenario)
 {
@@ -54,6 +83,8 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
     double quarterNotes = 0.0;
     int inputBlock = 0;
     juce::Random jumps (17);
+    long long blocks = 0;
+    NoteEvent notes[kGestureCount];
     auto processOneBlock = [&]
     {
         if (scenario.jumpEveryBlock)
@@ -66,7 +97,7 @@ void processScenario (benchmark::State& state, const Scenario& scenario)
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, input, ch, inputBlock * blockSize, blockSize);
         inputBlock = (inputBlock + 1) % inputBlocks;
-        harness->process (buffer);
+        harness->process (buffer, { notes, scenario.playedLive ? liveNotes (blocks++, notes) : 0 });
         framesProcessed += blockSize;
     };
 
@@ -118,6 +149,14 @@ Scenario jumpingSettings()
 {
     auto scenario = heavySettings;
     scenario.jumpEveryBlock = true;
+    return scenario;
+}
+
+// Heavy, played live with notes all the time.
+Scenario playedLiveSettings()
+{
+    auto scenario = heavySettings;
+    scenario.playedLive = true;
     return scenario;
 }
 
@@ -223,6 +262,7 @@ void heavy21Rising (benchmark::State& state) { processScenario (state, risingSet
 void resyncSlowestGrid (benchmark::State& state) { processScenario (state, slowestGrid); }
 void resyncFastestGrid (benchmark::State& state) { processScenario (state, fastestGrid); }
 void heavyJumpEveryBlock (benchmark::State& state) { processScenario (state, jumpingSettings()); }
+void heavyPlayedLive (benchmark::State& state) { processScenario (state, playedLiveSettings()); }
 
 BENCHMARK (defaults);
 BENCHMARK (heavy);
@@ -231,6 +271,7 @@ BENCHMARK (heavy21Rising);
 BENCHMARK (resyncSlowestGrid);
 BENCHMARK (resyncFastestGrid);
 BENCHMARK (heavyJumpEveryBlock);
+BENCHMARK (heavyPlayedLive);
 BENCHMARK (studio)->MinTime (5.0);
 
 // Prints the console table, then for each case the best and the median real-time factor
@@ -267,6 +308,7 @@ public:
         printRatio ("heavy / defaults", "heavy", "defaults");
         printRatio ("heavy21 / heavy", "heavy21", "heavy");
         printRatio ("heavy21Rising / heavy21", "heavy21Rising", "heavy21");
+        printRatio ("heavyPlayedLive / heavy", "heavyPlayedLive", "heavy");
         printRatio ("resync 1 BPM 8/1 / 300 BPM 1/32", "resyncSlowestGrid", "resyncFastestGrid");
         printRatio ("heavy, jumping every block / heavy", "heavyJumpEveryBlock", "heavy");
         std::printf ("stereo frames processed: %lld\n", framesProcessed);

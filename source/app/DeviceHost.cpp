@@ -9,10 +9,14 @@ DeviceHost::DeviceHost (Player& playerToRun)
       player (playerToRun)
 {
     deviceManager.addChangeListener (this);
+    midiBlock.ensureSize ((size_t) Player::kMidiBytes);
+    midiInputs.reset (kClockSampleRate);
 }
 
 DeviceHost::~DeviceHost()
 {
+    stopTimer();
+    deviceManager.removeMidiInputDeviceCallback ({}, &midiInputs);
     deviceManager.removeChangeListener (this);
     deviceManager.removeAudioCallback (this);
     deviceManager.closeAudioDevice();
@@ -22,8 +26,26 @@ DeviceHost::~DeviceHost()
 void DeviceHost::open (const juce::XmlElement* savedState)
 {
     deviceManager.initialise (2, 2, savedState, true);
+    // An empty identifier: the messages of every enabled input.
+    deviceManager.addMidiInputDeviceCallback ({}, &midiInputs);
+    enableNewMidiInputs();
+    startTimer (kMidiScanMilliseconds);
     deviceManager.addAudioCallback (this);
     followDevice();
+}
+
+int DeviceHost::enableNewMidiInputs()
+{
+    int enabled = 0;
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+    {
+        if (midiInputsSeen.contains (input.identifier))
+            continue;
+        midiInputsSeen.add (input.identifier);
+        deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+        ++enabled;
+    }
+    return enabled;
 }
 
 bool DeviceHost::hasOutput() const
@@ -44,6 +66,7 @@ void DeviceHost::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = juce::jmax (device->getCurrentBufferSizeSamples(), kClockBlockSize);
     buffer.setSize (2, blockSize);
     player.prepare (device->getCurrentSampleRate(), blockSize);
+    midiInputs.reset (device->getCurrentSampleRate());
 }
 
 void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
@@ -62,7 +85,7 @@ void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, i
                 block.clear (channel, 0, n);
         }
 
-        player.process (block);
+        playBlock (block);
 
         if (numOutputs == 1)
         {
@@ -89,6 +112,13 @@ void DeviceHost::audioDeviceIOCallbackWithContext (const float* const* inputs, i
     }
 }
 
+void DeviceHost::playBlock (juce::AudioBuffer<float>& block)
+{
+    midiBlock.clear();
+    midiInputs.takeBlock (midiBlock, block.getNumSamples(), Player::kMidiBytes);
+    player.process (block, midiBlock);
+}
+
 void DeviceHost::audioDeviceStopped() {}
 
 void DeviceHost::changeListenerCallback (juce::ChangeBroadcaster*) { followDevice(); }
@@ -104,6 +134,7 @@ void DeviceHost::followDevice()
 void DeviceHost::run()
 {
     player.prepare (kClockSampleRate, kClockBlockSize);
+    midiInputs.reset (kClockSampleRate);
     juce::AudioBuffer<float> block (2, kClockBlockSize);
     const auto blockMilliseconds = 1000.0 * kClockBlockSize / kClockSampleRate;
     auto due = juce::Time::getMillisecondCounterHiRes();
@@ -111,7 +142,7 @@ void DeviceHost::run()
     while (! threadShouldExit())
     {
         block.clear();
-        player.process (block);
+        playBlock (block);
         due += blockMilliseconds;
         const auto wait = due - juce::Time::getMillisecondCounterHiRes();
         if (wait > 0.0)

@@ -6,6 +6,7 @@ Player::Player (juce::AudioProcessor& processorToPlay)
     : processor (processorToPlay)
 {
     processor.setPlayHead (&transport);
+    midi.ensureSize ((size_t) kMidiBytes);
 }
 
 Player::~Player()
@@ -76,7 +77,7 @@ void Player::fillFromSource (juce::AudioBuffer<float>& block)
                         block.getNumSamples());
 }
 
-void Player::process (juce::AudioBuffer<float>& buffer)
+void Player::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& notes)
 {
     takeNewSource();
     transport.beginBlock();
@@ -101,6 +102,7 @@ void Player::process (juce::AudioBuffer<float>& buffer)
         // A view on part of the buffer: no allocation.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, done, length);
         fillFromSource (block);
+        takeMidi (notes, done, length);
         processor.processBlock (block, midi);
 
         if (transport.isPlayingNow())
@@ -110,6 +112,22 @@ void Player::process (juce::AudioBuffer<float>& buffer)
                 reachEnd();
         }
         done += length;
+    }
+}
+
+void Player::takeMidi (const juce::MidiBuffer& notes, int start, int length)
+{
+    midi.clear();
+    for (const auto metadata : notes)
+    {
+        if (metadata.samplePosition < start)
+            continue;
+        if (metadata.samplePosition >= start + length)
+            break;
+        // Within the room made in advance: adding never allocates.
+        if (midi.data.size() + (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + metadata.numBytes > kMidiBytes)
+            break;
+        midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
     }
 }
 

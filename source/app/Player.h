@@ -40,18 +40,27 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     // Audio thread. `buffer` has two channels and at most the prepared number of samples; it holds
-    // the live input on entry and the processed output on return.
-    void process (juce::AudioBuffer<float>& buffer);
+    // the live input on entry and the processed output on return. The `notes` (at their
+    // samples in `buffer`) reach the processor in the part of the block they fall in, up to
+    // kMidiBytes of them; the rest of a crowded block is dropped rather than making room.
+    void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& notes);
+    void process (juce::AudioBuffer<float>& buffer) { process (buffer, noNotes); }
+
+    // The MIDI one block holds: about 1800 notes.
+    static constexpr int kMidiBytes = 16384;
 
 private:
     void takeNewSource();
     void fillFromSource (juce::AudioBuffer<float>& block);
     // The source's end: back to bar 1 when looping, otherwise stopped.
     void reachEnd();
+    // The events of `notes` from `start` for `length` samples, moved to the part's own start.
+    void takeMidi (const juce::MidiBuffer& notes, int start, int length);
 
     juce::AudioProcessor& processor;
     Transport transport;
     juce::MidiBuffer midi;
+    const juce::MidiBuffer noNotes;
     std::atomic<bool> liveInput { false };
 
     std::unique_ptr<PlayerSource> current; // owned by the audio thread

@@ -1,6 +1,7 @@
 #include "app/PlayerComponent.h"
 
 #include "editor/Theme.h"
+#include "plugin/PluginEditor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -21,7 +22,8 @@ PlayerComponent::PlayerComponent (VandrellTemplateAudioProcessor& processorToHos
       settings (appSettings),
       player (processor),
       deviceHost (player),
-      transportBar (player.getTransport())
+      transportBar (player.getTransport()),
+      computerKeys (processor.getGestureKeyboard())
 {
     auto& transport = player.getTransport();
     transport.setTempo (settings.getTempo());
@@ -40,6 +42,8 @@ PlayerComponent::PlayerComponent (VandrellTemplateAudioProcessor& processorToHos
     editor.reset (processor.createEditorIfNeeded());
     addAndMakeVisible (*editor);
     editor->addComponentListener (this);
+    if (auto* window = dynamic_cast<VandrellTemplateAudioProcessorEditor*> (editor.get()))
+        window->getContent().setKeyLetters (ComputerKeys::kLetters);
 
     loader.onLoaded = [this] (LoadedSource loaded) { sourceLoaded (std::move (loaded)); };
     deviceHost.onDeviceChanged = [this] { deviceChanged(); };
@@ -100,7 +104,10 @@ bool PlayerComponent::keyPressed (const juce::KeyPress& key)
     if (key.getModifiers().isCommandDown() && editor->keyPressed (key))
         return true;
 
-    // Keys no control used end here: Space is the transport's, as a host's is in a DAW.
+    // Keys no control used end here: the letters play, Space is the transport's, as a host's is in
+    // a DAW. A text field being typed in has used them already.
+    if (computerKeys.keyPressed (key))
+        return true;
     if (key == juce::KeyPress (juce::KeyPress::spaceKey))
     {
         transportBar.togglePlay();
@@ -117,6 +124,12 @@ bool PlayerComponent::keyPressed (const juce::KeyPress& key)
             return true;
         }
     }
+    return false;
+}
+
+bool PlayerComponent::keyStateChanged (bool)
+{
+    computerKeys.keyStateChanged();
     return false;
 }
 

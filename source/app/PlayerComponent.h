@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/ComputerKeys.h"
 #include "app/DeviceHost.h"
 #include "app/ExportProgress.h"
 #include "app/Player.h"
@@ -17,7 +18,8 @@ namespace vandrell
 // The app's window content: the transport bar above the plug-in's own editor. It hosts the
 // processor through the player and the audio device, and takes loops from the open button or
 // dropped on it. It takes the keyboard focus when the window opens; Space, where no control or
-// text field uses it, plays and stops.
+// text field uses it, plays and stops, and the letters of ComputerKeys play the gesture keys,
+// whose letters the window's keys show.
 class PlayerComponent : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         private juce::ComponentListener,
@@ -41,6 +43,11 @@ public:
 
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    const ComputerKeys& getComputerKeys() const { return computerKeys; }
+    // The window went to the back: a letter let go meanwhile would never be heard of.
+    void releaseComputerKeys() { computerKeys.releaseAll(); }
 
 private:
     void sourceLoaded (LoadedSource loaded);
@@ -62,6 +69,7 @@ private:
     DeviceHost deviceHost;
     TransportBar transportBar;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ComputerKeys computerKeys;
 
     juce::File sourceFile; // the loop playing; empty for the built-in pattern
     double playbackRate = 0.0;

@@ -17,5 +17,12 @@ PlayerWindow::PlayerWindow (VandrellTemplateAudioProcessor& processor, AppSettin
     player->grabKeyboardFocus();
 }
 
+void PlayerWindow::activeWindowStatusChanged()
+{
+    // Keys let go while another window has the keyboard send this one nothing.
+    if (! isActiveWindow())
+        player->releaseComputerKeys();
+}
+
 void PlayerWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 } // namespace vandrell

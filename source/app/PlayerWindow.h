@@ -13,6 +13,7 @@ public:
     PlayerComponent& getPlayer() { return *player; }
 
     void closeButtonPressed() override;
+    void activeWindowStatusChanged() override;
 
 private:
     PlayerComponent* player; // the content component

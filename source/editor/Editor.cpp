@@ -37,6 +37,7 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
       display (model.display),
       instanceSeed (model.seed),
       instanceEdits (model.edits),
+      gestureKeyboard (model.gestures),
       editorInfo (info),
       presetController (*this, model.presets, info.width, model.edits),
       rateKnob (parameters, kParameter_RateN, kParameter_RateD),
@@ -92,6 +93,19 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
     rowToggle.addListener (this);
     titleLabel.addAndMakeVisible (rowToggle);
 
+    if (gestureKeyboard != nullptr)
+    {
+        keysToggle.setBounds (rowToggle.getRight(), 0, 20, 20);
+        keysToggle.setShape (Shape::keys);
+        keysToggle.setColour (buttonColourId, Colours::grey);
+        keysToggle.setColour (buttonDownColourId, Colours::white);
+        keysToggle.setToggleable (true);
+        keysToggle.setTitle ("Gesture keys");
+        keysToggle.setTooltip ("Show or hide the gesture keys, which notes and the mouse play");
+        keysToggle.addListener (this);
+        titleLabel.addAndMakeVisible (keysToggle);
+    }
+
     canvas.setBounds (rowLeft, 60, width - 55, 140);
     canvas.setColour (canvasInputColourId, Colours::red);
     canvas.setColour (canvasWetColourId, Colours::blue);
@@ -135,6 +149,8 @@ Vandrell_Editor::Vandrell_Editor (const EditorModel& model, Vandrell_EditorInfo&
 
     if (preferenceManager.getPreference (kPreference_EditorRowOpen, 0.0) >= 0.5)
         showRow (true);
+    if (preferenceManager.getPreference (kPreference_EditorKeysOpen, 0.0) >= 0.5)
+        showKeys (true);
 
     startTimer (16);
 }
@@ -231,6 +247,7 @@ Vandrell_Editor::~Vandrell_Editor()
                                                                &settingBButton, &copyButton })
         button->removeListener (this);
     rowToggle.removeListener (this);
+    keysToggle.removeListener (this);
     zoomInButton.removeListener (this);
     zoomOutButton.removeListener (this);
 }
@@ -245,6 +262,11 @@ void Vandrell_Editor::buttonClicked (juce::Button* button)
     {
         setRowOpen (! isRowOpen());
         preferenceManager.setPreference (kPreference_EditorRowOpen, isRowOpen() ? 1.0 : 0.0);
+    }
+    else if (button == &keysToggle)
+    {
+        setKeysOpen (! areKeysOpen());
+        preferenceManager.setPreference (kPreference_EditorKeysOpen, areKeysOpen() ? 1.0 : 0.0);
     }
     else if (instanceEdits != nullptr)
     {
@@ -278,6 +300,8 @@ void Vandrell_Editor::showRow (bool open)
     {
         secondRow = std::make_unique<Vandrell_SecondRow> (parameters, *instanceSeed, editorInfo.width);
         secondRow->setTopLeftPosition (0, editorInfo.height);
+        // Clicks between its controls reach what lies under it: the zoom-in button in the corner.
+        secondRow->setInterceptsMouseClicks (false, true);
         addAndMakeVisible (*secondRow);
     }
     else
@@ -286,11 +310,57 @@ void Vandrell_Editor::showRow (bool open)
     }
 
     editorInfo.rowOpen = open;
-    // The zoom-in button keeps to the window's bottom-right corner.
-    zoomInButton.setTopLeftPosition (editorInfo.width - 20, editorInfo.fullHeight() - 20);
     rowToggle.setShape (open ? Vandrell_ShapeButton::Shape::chevronUp : Vandrell_ShapeButton::Shape::chevronDown);
     rowToggle.setToggleState (open, juce::dontSendNotification);
+    placeBottomParts();
+}
+
+void Vandrell_Editor::setKeysOpen (bool open)
+{
+    showKeys (open);
+    resizeWindow (editorInfo);
+}
+
+void Vandrell_Editor::showKeys (bool open)
+{
+    if (open == areKeysOpen() || (open && gestureKeyboard == nullptr))
+        return;
+
+    if (open)
+    {
+        keyStrip = std::make_unique<Vandrell_GestureStrip> (*gestureKeyboard, editorInfo.width);
+        keyStrip->setKeyLetters (keyLetters);
+        keyStrip->show (display.keysDown.load(), display.lanesPlaying.load());
+        // Clicks between its controls reach what lies under it: the zoom-in button in the corner.
+        keyStrip->setInterceptsMouseClicks (false, true);
+        addAndMakeVisible (*keyStrip);
+    }
+    else
+    {
+        keyStrip.reset();
+    }
+
+    editorInfo.keysOpen = open;
+    keysToggle.setToggleState (open, juce::dontSendNotification);
+    keysToggle.setColour (buttonColourId, open ? Colours::white : Colours::grey);
+    keysToggle.setColour (buttonDownColourId, open ? Colours::grey : Colours::white);
+    keysToggle.repaint();
+    placeBottomParts();
+}
+
+void Vandrell_Editor::placeBottomParts()
+{
+    if (keyStrip != nullptr)
+        keyStrip->setTopLeftPosition (0, editorInfo.height + (isRowOpen() ? editorInfo.rowHeight : 0));
+    zoomInButton.setTopLeftPosition (editorInfo.width - 20, editorInfo.fullHeight() - 20);
     setSize (editorInfo.width, editorInfo.fullHeight());
+}
+
+void Vandrell_Editor::setKeyLetters (const juce::String& letters)
+{
+    keyLetters = letters;
+    if (keyStrip != nullptr)
+        keyStrip->setKeyLetters (letters);
 }
 
 void resizeWindow (const Vandrell_EditorInfo& info)
@@ -332,6 +402,12 @@ void Vandrell_Editor::timerCallback()
 
     if (secondRow != nullptr)
         secondRow->refreshSeed();
+    if (keyStrip != nullptr)
+    {
+        keyStrip->show (display.keysDown.load (std::memory_order_relaxed),
+                        display.lanesPlaying.load (std::memory_order_relaxed));
+        keyStrip->refreshSettings();
+    }
     refreshEdits();
 }
 } // namespace vandrell

@@ -3,6 +3,7 @@
 #include "editor/Canvas.h"
 #include "editor/DotSwitch.h"
 #include "editor/EditorModel.h"
+#include "editor/GestureStrip.h"
 #include "editor/InstanceEdits.h"
 #include "editor/Knob.h"
 #include "editor/PresetController.h"
@@ -27,6 +28,8 @@ struct Vandrell_EditorInfo
     int height = 336; // with the row of 2.1 closed
     int rowHeight = Vandrell_SecondRow::kHeight;
     bool rowOpen = false;
+    int keysHeight = Vandrell_GestureStrip::kHeight;
+    bool keysOpen = false;
     float scale = 1.0f;
     float scaleStep = 0.2f;
     float minScale = 0.8f;
@@ -35,7 +38,7 @@ struct Vandrell_EditorInfo
     // The factor kept inside the zoom range; one that is not a number becomes the smallest.
     float limitScale (float factor) const { return factor >= minScale ? juce::jmin (factor, maxScale) : minScale; }
 
-    int fullHeight() const { return rowOpen ? height + rowHeight : height; }
+    int fullHeight() const { return height + (rowOpen ? rowHeight : 0) + (keysOpen ? keysHeight : 0); }
 };
 
 // Gives the host-facing editor the size of the zoomed window, keeping its position. Hiding it
@@ -46,7 +49,8 @@ void resizeWindow (const Vandrell_EditorInfo& info);
 // feeds the activity display from the engine's display state. A toggle after the title opens the
 // row of 2.1 below the window; open or closed is kept in the preferences, as the zoom is. With the
 // instance's edits, the header holds undo and redo (also Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y) and A/B
-// compare.
+// compare. With gesture keys, a second toggle after the title opens their strip at the bottom of
+// the window, remembered in the preferences as the row is; the timer shows which keys are down.
 class Vandrell_Editor : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Timer
@@ -66,9 +70,20 @@ public:
     // Opens or closes the row of 2.1 and resizes the window, without storing the choice.
     void setRowOpen (bool open);
 
+    bool areKeysOpen() const { return keyStrip != nullptr; }
+    // Opens or closes the strip of gesture keys (none without them) and resizes the window,
+    // without storing the choice.
+    void setKeysOpen (bool open);
+    // The letters of a computer keyboard that play the keys, shown on them: one per key.
+    void setKeyLetters (const juce::String& letters);
+    Vandrell_GestureStrip* getKeyStrip() { return keyStrip.get(); }
+
 private:
     void zoom (float change);
     void showRow (bool open);
+    void showKeys (bool open);
+    // The strip sits under the row of 2.1 when that is open; the zoom-in button keeps to the corner.
+    void placeBottomParts();
     void addEditButtons();
     // Shows what can be undone and redone, and which setting plays.
     void refreshEdits();
@@ -78,7 +93,9 @@ private:
     const DisplayState& display;
     InstanceSeed* instanceSeed;
     InstanceEdits* instanceEdits;
+    GestureKeyboard* gestureKeyboard;
     Vandrell_EditorInfo& editorInfo;
+    juce::String keyLetters;
 
     float lastTempo = 0.0f;
     std::array<float, Vandrell_Canvas::kColumns> inputLevelSnapshot {};
@@ -115,6 +132,8 @@ private:
     Vandrell_Label mixValueLabel;
     Vandrell_ShapeButton rowToggle; // in the title label, after the version
     std::unique_ptr<Vandrell_SecondRow> secondRow; // only while open
+    Vandrell_ShapeButton keysToggle; // after the row's toggle, with gesture keys only
+    std::unique_ptr<Vandrell_GestureStrip> keyStrip; // only while open
     Vandrell_ShapeButton undoButton;
     Vandrell_ShapeButton redoButton;
     Vandrell_TextButton settingAButton;

@@ -107,6 +107,15 @@ juce::Path Vandrell_ShapeButton::createShapePath() const
             path.lineTo (15.5f, 10.0f);
             path.lineTo (11.5f, 14.0f);
             break;
+        case Shape::keys:
+            // A keyboard seen from above: the case and three black keys.
+            path.addRoundedRectangle (3.5f, 5.0f, 13.0f, 10.0f, 1.5f);
+            for (const auto x : { 7.5f, 10.0f, 12.5f })
+            {
+                path.startNewSubPath (x, 5.0f);
+                path.lineTo (x, 10.0f);
+            }
+            break;
         default: break;
     }
 

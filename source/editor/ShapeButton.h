@@ -26,7 +26,8 @@ public:
         dice,
         undo = 20,
         redo,
-        arrowRight // copies one setting of A/B compare to the other
+        arrowRight, // copies one setting of A/B compare to the other
+        keys = 30 // opens the strip of gesture keys
     };
 
     Vandrell_ShapeButton();

@@ -51,7 +51,7 @@ int GestureKeys::latestDown (int first, int last) const
 
 int ScreenKeys::takeChanges (NoteEvent* notes, int baseNote)
 {
-    if (baseNote != sentBaseNote)
+    if (baseNote != sentBaseNote || again.exchange (false, std::memory_order_relaxed))
     {
         sent = 0;
         sentBaseNote = baseNote;

@@ -97,6 +97,8 @@ public:
     void release (int gesture) { wanted.fetch_and (~(1u << gesture), std::memory_order_relaxed); }
     void releaseAll() { wanted.store (0, std::memory_order_relaxed); }
     std::uint32_t heldMask() const { return wanted.load (std::memory_order_relaxed); }
+    // After the engine let go of every key (a reset): the keys still held are pressed again.
+    void pressHeldAgain() { again.store (true, std::memory_order_relaxed); }
 
     // Audio thread: writes the notes of what changed since the last call into `notes` (room for
     // kGestureCount) and returns how many. Keys still held under a new base note, which lets go
@@ -105,6 +107,7 @@ public:
 
 private:
     std::atomic<std::uint32_t> wanted { 0 };
+    std::atomic<bool> again { false };
     std::uint32_t sent = 0;
     int sentBaseNote = -1;
 };

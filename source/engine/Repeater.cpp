@@ -28,6 +28,7 @@ void Repeater::prepare (float newSampleRate)
 
     fadeLength = std::max ((std::int32_t) ((double) newSampleRate * 0.005), std::int32_t { 1 });
     fadeStep = 1.0f / (float) fadeLength;
+    tail.samples.assign ((size_t) fadeLength, 0.0f);
 
     play = {};
     repeats = repeatCount = heldLength = 0;
@@ -87,9 +88,15 @@ bool Repeater::replayHeld (std::int32_t newRepeats, const ReplayShape& newShape,
 
 void Repeater::beginTail()
 {
-    tail.play = play;
-    tail.frame = readIndex;
+    tail.frame = 0;
     tail.remaining = tail.fadeLength = std::max (std::min (fadeLength, play.length - readIndex), std::int32_t { 1 });
+    if (tail.samples.size() < (size_t) tail.remaining)
+    {
+        tail.remaining = 0; // an unprepared voice has nothing to sound
+        return;
+    }
+    for (std::int32_t j = 0; j < tail.remaining; ++j)
+        tail.samples[(size_t) j] = sampleOf (play, readIndex + j);
 }
 
 void Repeater::fadeOutHeld()
@@ -176,7 +183,7 @@ void Repeater::addTail (float* output, int numFrames)
     for (int j = 0; j < n; ++j)
     {
         const auto fade = (float) (tail.remaining - j) / (float) (tail.fadeLength + 1);
-        output[j] += sampleOf (tail.play, tail.frame + j) * fade;
+        output[j] += tail.samples[(size_t) (tail.frame + j)] * fade;
     }
     tail.frame += n;
     tail.remaining -= n;

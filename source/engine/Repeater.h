@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace vandrell
 {
@@ -101,11 +102,12 @@ private:
         bool isPlain() const { return speed == 1.0 && gain == 1.0f && ! reversed && ! cut; }
     };
 
-    // A play broken off by a held replay that starts anew: it sounds on for a moment, fading out.
+    // A play broken off by a held replay or a capture that starts anew: it sounds on for a moment,
+    // fading out. Its samples are read when it begins, as a capture then overwrites the slice.
     struct Tail
     {
-        Play play;
-        std::int32_t frame = 0; // of the play broken off
+        std::vector<float> samples; // fadeLength of them, allocated by prepare()
+        std::int32_t frame = 0; // of those samples
         std::int32_t remaining = 0;
         std::int32_t fadeLength = 1;
     };

@@ -155,7 +155,7 @@ Lv2Ui::Lv2Ui (const HostFeatures& features, LV2UI_Widget* widget)
     : host (features),
       instance (*features.instance),
       seed (instance, model),
-      editor (model, instance.getDisplayState(), seed, instance.getGestureKeyboard())
+      editor (model, instance.getDisplayState(), seed, &instance.getGestureKeyboard())
 {
     for (std::size_t i = 0; i < parameters.size(); ++i)
     {

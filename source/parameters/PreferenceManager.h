@@ -8,6 +8,8 @@ namespace vandrell
 const juce::String kPreference_EditorScale { "EditorScale" };
 // Whether the editor's row of 2.1 is open: 1 open, 0 (or absent) closed.
 const juce::String kPreference_EditorRowOpen { "EditorRowOpen" };
+// Whether the editor's strip of gesture keys is open: 1 open, 0 closed; absent until first chosen.
+const juce::String kPreference_EditorKeysOpen { "EditorKeysOpen" };
 
 // Per-user settings shared by every instance in every host, kept in one properties file:
 // ~/Vandrell/Quobble v2/Quobble v2.settings on Linux. A settings file that exists but cannot be read

@@ -6,25 +6,25 @@
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner)
     : VandrellTemplateAudioProcessorEditor (owner, owner.getEngine().getDisplayState(), nullptr,
-                                            owner.getGestureKeyboard())
+                                            &owner.getGestureKeyboard())
 {}
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model,
                                                                             const vandrell::DisplayState& display,
                                                                             vandrell::InstanceSeed& seed,
-                                                                            vandrell::GestureKeyboard& gestures)
+                                                                            vandrell::GestureKeyboard* gestures)
     : VandrellTemplateAudioProcessorEditor (model, display, &seed, gestures)
 {}
 
 VandrellTemplateAudioProcessorEditor::VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner,
                                                                             const vandrell::DisplayState& display,
                                                                             vandrell::InstanceSeed* seed,
-                                                                            vandrell::GestureKeyboard& gestures)
+                                                                            vandrell::GestureKeyboard* gestures)
     : juce::AudioProcessorEditor (owner),
       processorSeed (owner),
       editorInfo { this },
       editor ({ owner.parameters, owner.presetManager, owner.preferenceManager, display,
-                seed != nullptr ? seed : &processorSeed, &owner.getEdits(), &gestures },
+                seed != nullptr ? seed : &processorSeed, &owner.getEdits(), gestures },
               editorInfo)
 {
     // The editor has opened the row of 2.1 if the preferences say so.

@@ -14,20 +14,23 @@ class VandrellTemplateAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner);
-    // A window whose activity display, row of 2.1 and gesture keys show another instance than the
-    // processor, which is then only the window's model: the LV2 plug-in's window shows the instance
-    // that plays.
+    // A window whose activity display and row of 2.1 show another instance than the processor, which
+    // is then only the window's model: the LV2 plug-in's window shows the instance that plays. The
+    // model's gesture keys would play nothing: the window has keys only when given the instance's.
     VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& model, const vandrell::DisplayState& display,
-                                          vandrell::InstanceSeed& seed, vandrell::GestureKeyboard& gestures);
+                                          vandrell::InstanceSeed& seed, vandrell::GestureKeyboard* gestures = nullptr);
     ~VandrellTemplateAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
+    // The editor inside, at its unscaled size.
+    vandrell::Vandrell_Editor& getContent() { return editor; }
+
 private:
     VandrellTemplateAudioProcessorEditor (VandrellTemplateAudioProcessor& owner, const vandrell::DisplayState& display,
-                                          vandrell::InstanceSeed* seed, vandrell::GestureKeyboard& gestures);
+                                          vandrell::InstanceSeed* seed, vandrell::GestureKeyboard* gestures);
 
     // The processor's seed as the window changes it: the host is told that the instance changed,
     // so that it keeps the new seed with its project.

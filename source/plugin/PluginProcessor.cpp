@@ -62,7 +62,11 @@ void VandrellTemplateAudioProcessor::releaseResources()
     // Buffers stay until the next preparation or destruction.
 }
 
-void VandrellTemplateAudioProcessor::reset() { engine.reset(); }
+void VandrellTemplateAudioProcessor::reset()
+{
+    engine.reset();
+    gestureKeyboard.keys.pressHeldAgain();
+}
 
 std::optional<HostPosition> VandrellTemplateAudioProcessor::readHostPosition()
 {

@@ -5,10 +5,19 @@
 # values back in Ardour's controls) and exported twice more, the second time after waiting, and
 # exported from bar 3; the exports must agree, and the lane must play from its point
 # (ardour-session.lua does each step). VST3 and LV2 are held to the same checks.
-# usage: ardour-test.sh VST3|LV2 BUNDLE PLUGIN WORK_FOLDER   (PLUGIN: the VST3 name or the LV2 URI)
+# With --notes, a session of an audio track carrying the plug-in and a MIDI track of notes routed
+# to the plug-in's MIDI input instead: exported twice, reloaded and exported, and exported with the
+# MIDI track muted and with its notes removed (ardour-notes.lua does each step).
+# usage: ardour-test.sh [--notes] VST3|LV2 BUNDLE PLUGIN WORK_FOLDER
+#   PLUGIN: the VST3 name or the LV2 URI
 #
 # Each step runs in its own process from a known starting point (run-step.sh says why).
 set -eu
+steps=ardour-session.lua
+if [ "$1" = --notes ]; then
+    steps=ardour-notes.lua
+    shift
+fi
 format="$1"
 bundle="$2"
 plugin="$3"
@@ -57,13 +66,23 @@ from_made() { rm -rf "$work/session" && cp -R "$work/made" "$work/session"; }
 session_step() { # step, then what prepares the session folder for it
     name="$1"
     shift
-    run_step "$here/ardour-session.lua" "$work/$name.log" "$name" "$@"
+    run_step "$here/$steps" "$work/$name.log" "$name" "$@"
 }
 
 session_step make fresh
 cp -R "$work/session" "$work/made"
 session_step insert from_made
-session_step reload true
-session_step later true
+if [ "$steps" = ardour-notes.lua ]; then
+    cp -R "$work/session" "$work/inserted"
+    from_inserted() { rm -rf "$work/session" && cp -R "$work/inserted" "$work/session"; }
+    session_step route from_inserted
+    cp -R "$work/session" "$work/saved"
+    from_saved() { rm -rf "$work/session" && cp -R "$work/saved" "$work/session"; }
+    session_step without from_saved
+    session_step reload from_saved
+else
+    session_step reload true
+    session_step later true
+fi
 session_step compare true
 echo "ardour-test: $format passed"

@@ -22,10 +22,10 @@ public:
 
     void stop (double bpm = 120.0) { position = vandrell::HostPosition { bpm, 0.0, false, false }; }
 
-    void process (juce::AudioBuffer<float>& buffer)
+    void process (juce::AudioBuffer<float>& buffer, vandrell::NoteEvents notes = {})
     {
-        engine.process ({ buffer.getArrayOfWritePointers(), inputs, outputs, buffer.getNumSamples() }, values,
-                        position);
+        engine.process ({ buffer.getArrayOfWritePointers(), inputs, outputs, buffer.getNumSamples() }, values, position,
+                        notes);
     }
 
     // Fills every channel from the generator (channel, sample index from the start) and processes.

@@ -19,6 +19,7 @@ public:
     void press (float x, float y, juce::ModifierKeys modifiers = {}, int clicks = 1)
     {
         downPosition = { x, y };
+        lastX = x;
         downTime = juce::Time::getCurrentTime();
         numberOfClicks = clicks;
         receiver.mouseDown (event ({ x, y }, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), false));
@@ -35,6 +36,14 @@ public:
         }
     }
 
+    // One drag event at a point that may lie outside the component; the release happens there.
+    void slideTo (float x, float y, juce::ModifierKeys modifiers = {})
+    {
+        lastX = x;
+        lastY = y;
+        receiver.mouseDrag (event ({ x, y }, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), true));
+    }
+
     void dragBy (float pixelsUp, juce::ModifierKeys modifiers = {}, float stepPixels = 1.0e9f)
     {
         dragTo (lastY - pixelsUp, modifiers, stepPixels);
@@ -42,7 +51,7 @@ public:
 
     void release (juce::ModifierKeys modifiers = {})
     {
-        receiver.mouseUp (event ({ downPosition.x, lastY }, modifiers, lastY != downPosition.y));
+        receiver.mouseUp (event ({ lastX, lastY }, modifiers, lastY != downPosition.y || lastX != downPosition.x));
     }
 
     // A whole press, drag and release.
@@ -68,6 +77,7 @@ private:
     juce::MouseListener& receiver;
     juce::Point<float> downPosition;
     juce::Time downTime;
+    float lastX = 0.0f;
     float lastY = 0.0f;
     int numberOfClicks = 1;
 };

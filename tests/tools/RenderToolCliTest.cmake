@@ -42,6 +42,10 @@ expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot no/such/
 expect_failure("folder does not exist: .*/no/such" --seconds 0.1 --plot plot.png --editor no/such/editor.png "${out}")
 expect_failure("--editor must name a \\.png file" --seconds 0.1 --editor editor "${out}")
 expect_failure("--editor-row needs open or closed, not 'half'" --seconds 0.1 --editor-row half --editor e.png "${out}")
+expect_failure("--editor-keys needs open or closed, not 'shown'" --seconds 0.1 --editor-keys shown --editor e.png "${out}")
+foreach(keys IN ITEMS 12 -1 a 1,,2 , 4.5 001)
+    expect_failure("--hold-keys needs key numbers from 0 to 11 separated by commas, not '${keys}'" --seconds 0.1 --hold-keys "${keys}" "${out}")
+endforeach()
 expect_failure("--sample-rate 1000000 Hz is outside 8000 to 384000 Hz" --sample-rate 1000000 "${out}")
 expect_failure("--sample-rate 7999 Hz is outside 8000 to 384000 Hz" --sample-rate 7999 "${out}")
 expect_failure("--transport needs playing or none, not 'stopped'" --seconds 0.1 --transport stopped "${out}")
@@ -172,6 +176,31 @@ execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --editor-row open --edi
 file(READ "${WORK_DIR}/open.png" size HEX OFFSET 16 LIMIT 8)
 if(NOT result EQUAL 0 OR NOT size STREQUAL "00000268000001c8")
     message(FATAL_ERROR "opened editor picture is not 616 by 456: ${result} ${size}")
+endif()
+
+# With its gesture keys open too, another 120.
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --editor-row open --editor-keys open --editor keys.png "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(READ "${WORK_DIR}/keys.png" size HEX OFFSET 16 LIMIT 8)
+if(NOT result EQUAL 0 OR NOT size STREQUAL "0000026800000240")
+    message(FATAL_ERROR "editor picture with its keys is not 616 by 576: ${result} ${size}")
+endif()
+
+# A key held through the render plays: a roll of sixty-fourths changes the output.
+foreach(held IN ITEMS none 7)
+    set(hold_arguments "")
+    if(NOT held STREQUAL "none")
+        set(hold_arguments --hold-keys ${held})
+    endif()
+    execute_process(COMMAND "${TOOL}" --seconds 1 --seed 7 ${hold_arguments} "held-${held}.wav"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "render holding ${held}: ${result} ${error}")
+    endif()
+    file(SHA256 "${WORK_DIR}/held-${held}.wav" held_${held})
+endforeach()
+if(held_none STREQUAL held_7)
+    message(FATAL_ERROR "holding the 1/64 roll's key did not change the render")
 endif()
 
 # Seeds: the whole 64-bit range is taken, anything else refused.

@@ -85,6 +85,7 @@ TEST_F (EditorAccessibilityTest, EveryControlHasItsRoleTitleAndTheHostsValueText
         { "Zoom out", { Role::button, nullptr } },
         { "Zoom in", { Role::button, nullptr } },
         { "Repeat shaping", { Role::button, "On" } },
+        { "Gesture keys", { Role::button, "Off" } },
         { "Preset", { Role::button, nullptr } },
         { "Previous preset", { Role::button, nullptr } },
         { "Next preset", { Role::button, nullptr } },
@@ -222,7 +223,7 @@ TEST_F (EditorAccessibilityTest, EveryControlThatTakesTheFocusHasATooltip)
         ASSERT_NE (client, nullptr) << component->getTitle();
         EXPECT_TRUE (client->getTooltip().isNotEmpty()) << component->getTitle();
     }
-    EXPECT_EQ (focusable, 30);
+    EXPECT_EQ (focusable, 31);
 
     // The mouse finds the Rate control itself, which carries a tooltip of its own.
     auto& rate = findDescendant<juce::Component> (*window, [] (juce::Component& c) { return c.getTitle() == "Rate"; });

@@ -177,14 +177,16 @@ TEST_F (EditorKeyboardTest, TabWalksEveryControlInReadingOrderAndKeysReachTheFoc
     ASSERT_TRUE (pumpMessagesUntil ([&] { return innerEditorOf (window).isRowOpen(); }));
 
     // What assistive technology calls each focused control, in the order Tab reaches them.
-    const juce::StringArray expected { "Zoom out",        "Repeat shaping", "Undo",          "Redo",
-                                       "Preset",          "Setting A",      "Setting B",     "Copy A to B",
-                                       "Previous preset", "Next preset",    "Load a preset", "Save the preset",
-                                       "Rate N",          "Rate D",         "Swing",         "Probability",
-                                       "Divisions",       "Sync",           "Stereo",        "Scatter",
-                                       "Through",         "Dry/Wet Mix",    "Decay",         "Pitch",
-                                       "Reverse",         "Tone",           "Hold",          "Seed",
-                                       "Roll a new seed", "Zoom in" };
+    juce::StringArray expected { "Zoom out",        "Repeat shaping", "Undo",          "Redo",
+                                 "Preset",          "Setting A",      "Setting B",     "Copy A to B",
+                                 "Previous preset", "Next preset",    "Load a preset", "Save the preset",
+                                 "Rate N",          "Rate D",         "Swing",         "Probability",
+                                 "Divisions",       "Sync",           "Stereo",        "Scatter",
+                                 "Through",         "Dry/Wet Mix",    "Decay",         "Pitch",
+                                 "Reverse",         "Tone",           "Hold",          "Seed",
+                                 "Roll a new seed", "Zoom in" };
+    // The toggle of the gesture keys follows the row's.
+    expected.insert (2, "Gesture keys");
     const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
     const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
     const auto focusedTitle = []

@@ -99,6 +99,8 @@ TEST_F (EditorRowTest, TheToggleOpensTheRowBelowAndClosingGivesBackThe20WindowPi
     EXPECT_EQ (storedValue (home, "EditorRowOpen"), "1.0");
     EXPECT_EQ (buttonTitled<Vandrell_ShapeButton> (editor, "Zoom in").getBounds(),
                juce::Rectangle<int> (596, 436, 20, 20));
+    // Clicks in the corner reach the zoom-in button, not the row around it.
+    EXPECT_EQ (editor.getComponentAt (606, 446), &buttonTitled<Vandrell_ShapeButton> (editor, "Zoom in"));
 
     // The row holds the four knobs, Hold and the seed, below the 2.0 face.
     auto& row = findDescendant<Vandrell_SecondRow> (editor);

@@ -331,6 +331,41 @@ TEST (EngineGestures, SettingsOutsideTheRangeAreHeldInIt)
     }
 }
 
+TEST (EngineGestures, ScreenKeysBecomeNotesOnceForEachChange)
+{
+    ScreenKeys keys;
+    NoteEvent notes[kGestureCount];
+    const auto take = [&] (int baseNote)
+    {
+        std::vector<std::pair<int, int>> played;
+        const auto count = keys.takeChanges (notes, baseNote);
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ (notes[i].sample, 0);
+            played.emplace_back (notes[i].note, notes[i].velocity);
+        }
+        return played;
+    };
+    using Played = std::vector<std::pair<int, int>>;
+
+    EXPECT_EQ (take (36), Played {});
+    keys.press (0);
+    keys.press (4);
+    EXPECT_EQ (take (36), (Played { { 36, 127 }, { 40, 127 } }));
+    EXPECT_EQ (take (36), Played {});
+    keys.release (4);
+    keys.press (11);
+    EXPECT_EQ (take (36), (Played { { 40, 0 }, { 47, 127 } }));
+    // A new base note let go of every key: those held go down again under it.
+    EXPECT_EQ (take (48), (Played { { 48, 127 }, { 59, 127 } }));
+    // So does a reset.
+    keys.pressHeldAgain();
+    EXPECT_EQ (take (48), (Played { { 48, 127 }, { 59, 127 } }));
+    keys.releaseAll();
+    EXPECT_EQ (take (48), (Played { { 48, 0 }, { 59, 0 } }));
+    EXPECT_EQ (keys.heldMask(), 0u);
+}
+
 TEST (EngineGestures, WithoutKeysTheOutputIsTheSameAsWithoutNotes)
 {
     // Notes that play nothing split the blocks where they fall: that must not change a sample.
@@ -436,6 +471,18 @@ Take renderPart (const PartCase& c, const BlockSizes& sizes)
     return take::record (setup, sizes);
 }
 
+// The first sample where two outputs differ, or -1.
+long long firstDifference (const Take& a, const Take& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (a.output[ch] != b.output[ch])
+        {
+            const auto at = std::mismatch (a.output[ch].begin(), a.output[ch].end(), b.output[ch].begin());
+            return at.first - a.output[ch].begin();
+        }
+    return -1;
+}
+
 void expectSameAtEveryBlockSize (const PartCase& c)
 {
     const auto reference = renderPart (c, { 4096, 0 });
@@ -443,8 +490,7 @@ void expectSameAtEveryBlockSize (const PartCase& c)
     {
         const auto t = renderPart (c, sizes);
         ASSERT_EQ (t.starts, reference.starts) << describe (c) << ", " << sizes.name();
-        ASSERT_EQ (t.output[0], reference.output[0]) << describe (c) << ", " << sizes.name();
-        ASSERT_EQ (t.output[1], reference.output[1]) << describe (c) << ", " << sizes.name();
+        ASSERT_EQ (firstDifference (t, reference), -1) << describe (c) << ", " << sizes.name();
     }
 }
 

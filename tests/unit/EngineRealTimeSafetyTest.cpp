@@ -1,7 +1,9 @@
+#include "app/DeviceHost.h"
 #include "app/Player.h"
 #include "parameters/ParameterIds.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineHarness.h"
+#include "support/FakeAudioDevice.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +272,107 @@ TEST (EngineRealTimeSafety, PlayerNeitherAllocatesNorLocksNorMaps)
 
     EXPECT_EQ (counts.blocks, 60);
     expectNone (counts);
+}
+
+// The app's player with notes: notes of every gesture at any sample, more in a block than the
+// room made for them, and the window's or the computer keyboard's keys pressed, let go and
+// renamed by a new base note between blocks.
+TEST (EngineRealTimeSafety, PlayerWithNotesNeitherAllocatesNorLocksNorMaps)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
+
+    VandrellTemplateAudioProcessor processor;
+    Player player (processor);
+    player.prepare (48000.0, 1024);
+    auto source = std::make_unique<PlayerSource>();
+    source->audio.setSize (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            source->audio.setSample (ch, i, 0.5f * std::sin (0.02f * (float) (i + ch)));
+    player.setSource (std::move (source));
+    player.getTransport().setLooping (true);
+    player.getTransport().play();
+    auto& keyboard = processor.getGestureKeyboard();
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    juce::MidiBuffer notes;
+    notes.ensureSize (8 * Player::kMidiBytes);
+    juce::Random random (7);
+    Counts counts;
+    for (int step = 0; step < 80; ++step)
+    {
+        const auto n = step % 3 == 0 ? 1024 : 1 + random.nextInt (1024);
+        notes.clear();
+        const auto count = step % 20 == 19 ? 4000 : random.nextInt (12);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto note = 30 + random.nextInt (24);
+            const auto sample = random.nextInt (n);
+            notes.addEvent (random.nextBool()
+                                ? juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127)))
+                                : juce::MidiMessage::noteOff (1, note),
+                            sample);
+        }
+        if (step % 37 == 36)
+            notes.addEvent (juce::MidiMessage::allNotesOff (1), n - 1);
+
+        const auto gesture = random.nextInt (kGestureCount);
+        random.nextBool() ? keyboard.pressKey (gesture) : keyboard.releaseKey (gesture);
+        if (step % 25 == 24)
+            keyboard.setSettings ({ 30 + random.nextInt (12), random.nextBool() });
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+        const AllocationCounter counter;
+        player.process (block, notes);
+        counts.add (counter);
+        ++counts.blocks;
+    }
+    EXPECT_EQ (counts.blocks, 80);
+    expectNone (counts);
+    EXPECT_NE (processor.getEngine().getDisplayState().keysDown.load(), 0u) << "the keys played";
+}
+
+// The app's device callback takes the MIDI inputs' notes from JUCE's collector: that allocates,
+// frees and maps nothing; the collector's own lock, which its MIDI thread holds only to add one
+// message, is the one lock of a block.
+TEST (EngineRealTimeSafety, DeviceCallbackWithNotesNeitherAllocatesNorLocks)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc and the lock functions in this build";
+
+    constexpr int kSamples = 512;
+    VandrellTemplateAudioProcessor processor;
+    Player player (processor);
+    DeviceHost host (player);
+    FakeAudioDevice device (48000.0, kSamples);
+    host.audioDeviceAboutToStart (&device);
+
+    std::vector<float> input (kSamples, 0.25f), left (kSamples), right (kSamples);
+    const float* inputs[] = { input.data(), input.data() };
+    float* outputs[] = { left.data(), right.data() };
+    Counts counts;
+    for (int step = 0; step < 40; ++step)
+    {
+        // As a MIDI input's thread would, between blocks.
+        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        for (int i = 0; i < step % 6; ++i)
+        {
+            auto message = i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + (step + i) % 12, (juce::uint8) 100)
+                                      : juce::MidiMessage::noteOff (1, 36 + (step + i - 1) % 12);
+            message.setTimeStamp (now);
+            host.getMidiInputs().handleIncomingMidiMessage (nullptr, message);
+        }
+
+        const AllocationCounter counter;
+        host.audioDeviceIOCallbackWithContext (inputs, 2, outputs, 2, kSamples, {});
+        counts.add (counter);
+        ++counts.blocks;
+    }
+    host.audioDeviceStopped();
+
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
+    EXPECT_EQ (counts.mappings, 0u);
+    EXPECT_EQ (counts.locks, 0u);
 }

@@ -3,6 +3,7 @@
 #include "offline/TestPattern.h"
 #include "parameters/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "support/NoteRecorder.h"
 #include "support/PositionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -331,5 +332,67 @@ TEST (Player, EveryBlockLiesWithinTheDeviceBlockAndTheSource)
             }
             ASSERT_EQ (covered, n) << "seed " << seed << ", step " << step;
         }
+    }
+}
+
+// Notes that come with a device's block reach the processor in the part of the block they fall
+// in, at their samples from that part's start: a loop of 1000 samples splits the second block of
+// 512 after 488.
+TEST (Player, NotesLandInThePartOfTheBlockTheyFallIn)
+{
+    NoteRecorder recorder;
+    Player player (recorder);
+    player.prepare (kRate, 512);
+    player.setSource (sourceOf (ramp (1000)));
+    player.getTransport().setLooping (true);
+    player.getTransport().play();
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    struct Block
+    {
+        std::vector<std::pair<int, int>> given; // sample in the device's block, note
+        std::vector<NoteRecorder::Note> expected;
+    };
+    const Block blocks[] = {
+        { { { 0, 36 }, { 511, 37 } }, { { 0, 0, 36, 100 }, { 0, 511, 37, 100 } } },
+        { { { 0, 38 }, { 487, 39 }, { 488, 40 }, { 511, 41 } },
+          { { 1, 0, 38, 100 }, { 1, 487, 39, 100 }, { 2, 0, 40, 100 }, { 2, 23, 41, 100 } } },
+        // A block without notes gives none, not those of the block before.
+        { {}, {} },
+        { { { 100, 42 } }, { { 4, 100, 42, 100 } } },
+    };
+    for (size_t i = 0; i < std::size (blocks); ++i)
+    {
+        SCOPED_TRACE (i);
+        juce::MidiBuffer notes;
+        for (const auto& [sample, note] : blocks[i].given)
+            notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), sample);
+        recorder.notes.clear();
+        buffer.clear();
+        player.process (buffer, notes);
+        EXPECT_EQ (recorder.notes, blocks[i].expected);
+    }
+}
+
+// More notes in one block than the room made for them: the first ones play, the rest are dropped.
+TEST (Player, ACrowdedBlockKeepsTheNotesThatFit)
+{
+    NoteRecorder recorder;
+    Player player (recorder);
+    player.prepare (kRate, 512);
+    juce::MidiBuffer notes;
+    constexpr int kGiven = 3000;
+    for (int i = 0; i < kGiven; ++i)
+        notes.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 1), i * 512 / kGiven);
+    juce::AudioBuffer<float> buffer (2, 512);
+    player.process (buffer, notes);
+
+    // A note-on takes 9 bytes there: 4 for its sample, 2 for its size, 3 for itself.
+    constexpr int kFitting = Player::kMidiBytes / 9;
+    ASSERT_EQ ((int) recorder.notes.size(), kFitting);
+    for (int i = 0; i < kFitting; ++i)
+    {
+        ASSERT_EQ (recorder.notes[(size_t) i].number, i % 128) << i;
+        ASSERT_EQ (recorder.notes[(size_t) i].sample, i * 512 / kGiven) << i;
     }
 }

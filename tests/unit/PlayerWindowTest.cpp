@@ -1,6 +1,7 @@
 #include "app/PlayerWindow.h"
 #include "editor/Theme.h"
 #include "offline/AudioFiles.h"
+#include "plugin/PluginEditor.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
@@ -263,5 +264,66 @@ TEST (PlayerWindow, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
     bar.loopButton.grabKeyboardFocus();
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (processor.getSeed(), changedSeed - 1);
+    window.removeFromDesktop();
+}
+
+// The letters A W S E D F T G Y H U J play the gesture keys through the processor, whose engine
+// has the key down from its next block and up after the letter is let go; the window's keys show
+// their letters. A letter typed into the tempo field is text and plays nothing.
+TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
+
+    const TemporaryHome home;
+    AppSettings settings;
+    VandrellTemplateAudioProcessor processor;
+    PlayerWindow window (processor, settings);
+    auto& player = window.getPlayer();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (false); }));
+    const auto& display = processor.getEngine().getDisplayState();
+    const auto keysDown = [&] { return display.keysDown.load(); };
+
+    auto* pluginWindow = dynamic_cast<VandrellTemplateAudioProcessorEditor*> (&player.getEditor());
+    ASSERT_NE (pluginWindow, nullptr);
+    pluginWindow->getContent().setKeysOpen (true);
+    ASSERT_NE (pluginWindow->getContent().getKeyStrip(), nullptr);
+    auto& strip = *pluginWindow->getContent().getKeyStrip();
+    for (int g = 0; g < kGestureCount; ++g)
+        EXPECT_EQ (strip.getKey (g).getLetter(),
+                   juce::String::charToString ((juce::juce_wchar) ComputerKeys::kLetters[g]));
+    EXPECT_TRUE (strip.getKey (2).getTooltip().endsWith ("(key S)")) << strip.getKey (2).getTooltip();
+    // The window grows with the strip.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return player.getHeight() == TransportBar::kHeight + 456; }));
+
+    for (const auto& [letter, gesture] : { std::pair ('s', 2), std::pair ('j', 11) })
+    {
+        SCOPED_TRACE (letter);
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (letter, {}, (juce::juce_wchar) letter)));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return keysDown() == 1u << gesture; }, 5000));
+        // Held, the system repeats the key: it stays down.
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (letter, {}, (juce::juce_wchar) letter)));
+        EXPECT_EQ (player.getComputerKeys().heldMask(), 1u << gesture);
+        peer->handleKeyUpOrDown (false);
+        EXPECT_EQ (player.getComputerKeys().heldMask(), 0u);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return keysDown() == 0u; }, 5000));
+    }
+
+    // Typing into the tempo field.
+    auto& bar = player.getTransportBar();
+    const auto centre = bar.tempoField.getLocalBounds().getCentre().toFloat();
+    SyntheticMouse mouse (bar.tempoField);
+    mouse.press (centre.x, centre.y);
+    mouse.release();
+    auto* typing = bar.tempoField.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return typing->hasKeyboardFocus (false); }));
+    peer->handleKeyPress (juce::KeyPress ('d', {}, 'd'));
+    EXPECT_EQ (player.getComputerKeys().heldMask(), 0u);
+    pumpMessagesFor (100);
+    EXPECT_EQ (keysDown(), 0u);
     window.removeFromDesktop();
 }

@@ -73,7 +73,7 @@ TEST (ProcessorAnswers, FixedHostQueries)
     VandrellTemplateAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Quobble v2");
     EXPECT_EQ (processor.getTailLengthSeconds(), 300.0);
-    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.acceptsMidi()); // notes play the gestures
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());

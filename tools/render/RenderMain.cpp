@@ -73,7 +73,7 @@ void applyParameters (VandrellTemplateAudioProcessor& processor, const RenderOpt
     }
 }
 
-// Layout, parameters and seed, on the message thread.
+// Layout, parameters, seed and the keys held, on the message thread.
 void configure (VandrellTemplateAudioProcessor& processor, int ins, const RenderOptions& options, std::uint64_t seed,
                 bool reportClamping)
 {
@@ -82,6 +82,9 @@ void configure (VandrellTemplateAudioProcessor& processor, int ins, const Render
 
     applyParameters (processor, options, reportClamping);
     processor.setSeed (seed);
+    // Pressed before the render, they go down at its first sample.
+    for (const auto key : options.heldKeys)
+        processor.getGestureKeyboard().pressKey (key);
 }
 
 // Plays the input through a configured processor; any thread may do it.
@@ -174,14 +177,15 @@ private:
 };
 
 // The plug-in window after one tick of its display timer, drawn at zoom 1.0 and with the row of 2.1
-// as asked, whatever the user's settings hold.
-juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor, bool rowOpen)
+// and the gesture keys as asked, whatever the user's settings hold.
+juce::Image drawEditorPicture (VandrellTemplateAudioProcessor& processor, bool rowOpen, bool keysOpen)
 {
     const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     auto* editor = dynamic_cast<vandrell::Vandrell_Editor*> (window->getChildComponent (0));
     if (editor == nullptr)
         throw RenderError { "the plug-in window has an unexpected structure" };
     editor->setRowOpen (rowOpen);
+    editor->setKeysOpen (keysOpen);
     editor->timerCallback();
 
     juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
@@ -294,7 +298,7 @@ int main (int argc, char** argv)
         }
         if (options->editor != juce::File())
         {
-            const auto picture = drawEditorPicture (processor, options->editorRowOpen);
+            const auto picture = drawEditorPicture (processor, options->editorRowOpen, options->editorKeysOpen);
             files.add (options->editor,
                        [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, picture); });
         }

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "engine/Gestures.h"
+
 #include <charconv>
 
 const char* const renderUsage =
@@ -27,7 +29,11 @@ const char* const renderUsage =
     "                         after the first half second, 0 Hz to half the rate, 800 by 200 pixels\n"
     "  --editor FILE.png      also draw the plug-in window, unzoomed, as it shows the end of the render\n"
     "  --editor-row R         the window --editor draws: closed (the default) or open, with the row\n"
-    "                         of Decay, Pitch, Reverse, Tone, Hold and the seed below\n";
+    "                         of Decay, Pitch, Reverse, Tone, Hold and the seed below\n"
+    "  --editor-keys K        the window --editor draws: closed (the default) or open, with the\n"
+    "                         gesture keys at its bottom\n"
+    "  --hold-keys LIST       hold gesture keys through the whole render, as the window's keys are\n"
+    "                         held: their numbers from 0 (Hold) to 11 (Tone sweep), e.g. 4,8\n";
 
 namespace
 {
@@ -104,6 +110,30 @@ std::pair<std::optional<RenderOptions>, juce::String> parseRenderOptions (const 
             if (value != "open" && value != "closed")
                 error = "--editor-row needs open or closed, not '" + value + "'";
             options.editorRowOpen = value == "open";
+        }
+        else if (argument == "--editor-keys")
+        {
+            if (value != "open" && value != "closed")
+                error = "--editor-keys needs open or closed, not '" + value + "'";
+            options.editorKeysOpen = value == "open";
+        }
+        else if (argument == "--hold-keys")
+        {
+            options.heldKeys.clear();
+            const auto items = juce::StringArray::fromTokens (value, ",", "");
+            if (items.isEmpty())
+                error = "--hold-keys needs key numbers from 0 to 11 separated by commas, not '" + value + "'";
+            for (const auto& item : items)
+            {
+                const auto trimmed = item.trim();
+                if (trimmed.isEmpty() || trimmed.length() > 2 || ! trimmed.containsOnly ("0123456789")
+                    || trimmed.getIntValue() >= vandrell::kGestureCount)
+                {
+                    error = "--hold-keys needs key numbers from 0 to 11 separated by commas, not '" + value + "'";
+                    break;
+                }
+                options.heldKeys.push_back (trimmed.getIntValue());
+            }
         }
         else if (argument == "--seconds")
             error = requirePositive (options.seconds);

@@ -21,6 +21,8 @@ struct RenderOptions
     juce::File spectrum; // empty: no picture of the spectrum
     juce::File editor; // empty: no picture of the plug-in window
     bool editorRowOpen = false; // the picture shows the row of 2.1
+    bool editorKeysOpen = false; // the picture shows the gesture keys
+    std::vector<int> heldKeys; // gesture keys held through the whole render, as in the window
     juce::File input; // empty: the built-in test signal
     double seconds = 8.0;
     double tempo = 120.0;
