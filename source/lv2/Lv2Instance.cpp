@@ -90,18 +90,19 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
         legacyProperties[i] = urid ((juce::String (kPluginUri) + ":" + specs[i].id).toRawUTF8());
 }
 
-Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features)
+Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features, bool takesNotes)
 {
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     if (! std::isfinite (sampleRate) || sampleRate < 1.0)
         return nullptr;
     const auto maximumBlock = map != nullptr ? maximumBlockFrom (features, *map) : kDefaultMaximumBlock;
-    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock);
+    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock, takesNotes);
 }
 
-Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize)
+Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize, bool withNotes)
     : urids (map),
-      engine (freshSeed())
+      engine (freshSeed()),
+      takesNotes (withNotes)
 {
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -126,7 +127,10 @@ void Lv2Instance::connect (std::uint32_t port, void* data)
         case audioOut1: outputs[0] = static_cast<float*> (data); return;
         case audioOut2: outputs[1] = static_cast<float*> (data); return;
         case control: controlPort = data; return;
-        case noteInput: notesPort = static_cast<const LV2_Atom_Sequence*> (data); return;
+        case noteInput:
+            if (takesNotes)
+                notesPort = static_cast<const LV2_Atom_Sequence*> (data);
+            return;
         case notification: notificationPort = static_cast<LV2_Atom_Sequence*> (data); return;
         case latency: latencyPort = static_cast<float*> (data); return;
         case freeWheeling: return;

@@ -38,8 +38,9 @@ namespace vandrell::lv2
 class Lv2Instance
 {
 public:
-    // Without urid:map the control port's events and the state are ignored.
-    static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
+    // Without urid:map the control port's events and the state are ignored. Without `takesNotes`
+    // (the released URI, which has no noteInput) a connection to noteInput is ignored.
+    static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features, bool takesNotes);
     ~Lv2Instance();
 
     void connect (std::uint32_t port, void* data);
@@ -67,7 +68,7 @@ public:
     static constexpr int kMaxNotes = 1024;
 
 private:
-    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize);
+    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize, bool takesNotes);
 
     struct Urids
     {
@@ -131,6 +132,7 @@ private:
     const float* inputs[2] {};
     float* outputs[2] {};
     const void* controlPort = nullptr;
+    const bool takesNotes;
     const LV2_Atom_Sequence* notesPort = nullptr;
     LV2_Atom_Sequence* notificationPort = nullptr;
     float* latencyPort = nullptr;

@@ -12,6 +12,11 @@ namespace vandrell::lv2
 // this URI, a colon and the parameter's ID; the state of that interface is one string under
 // kLegacyStateKey.
 inline constexpr const char* kPluginUri = QUOBBLE_LV2_URI;
+// The same plug-in with the notes' input (noteInput). The released URI keeps the 2.1 port list:
+// Ardour splits its blocks at automation points only for a plug-in without a MIDI input, so a MIDI
+// input would change how the sessions saved with it play. Both share the window, the state keys
+// and the presets.
+inline constexpr const char* kNotesPluginUri = QUOBBLE_LV2_NOTES_URI;
 inline constexpr const char* kUiUri = QUOBBLE_LV2_URI ":UI";
 inline constexpr const char* kLegacyStateKey = QUOBBLE_LV2_URI ":StateString";
 
@@ -40,7 +45,7 @@ enum Port : std::uint32_t
     freeWheeling, // optional control in: rendering faster than real time; changes nothing
     enabled, // optional control in: 0 bypasses the plug-in
     firstParameter, // the fifteen control inputs in host order, each named by its parameter's ID
-    noteInput = firstParameter + kParameterCount, // optional atom sequence: MIDI notes
+    noteInput = firstParameter + kParameterCount, // optional atom sequence: MIDI notes (kNotesPluginUri only)
     portCount
 };
 

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fields[field.key] = { field.type, field.value };
 
     Host host;
-    std::unique_ptr<vandrell::lv2::Lv2Instance> instance (vandrell::lv2::Lv2Instance::create (48000.0, host.features));
+    std::unique_ptr<vandrell::lv2::Lv2Instance> instance (
+        vandrell::lv2::Lv2Instance::create (48000.0, host.features, true));
     Restoring restoring { host, fields };
     instance->restore (retrieve, &restoring);
     if (const auto shown = instance->takeValuesThePortsDoNotShow())
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     playABlock (*instance);
 
     const auto saved = save (host, *instance);
-    std::unique_ptr<vandrell::lv2::Lv2Instance> copy (vandrell::lv2::Lv2Instance::create (48000.0, host.features));
+    std::unique_ptr<vandrell::lv2::Lv2Instance> copy (
+        vandrell::lv2::Lv2Instance::create (48000.0, host.features, true));
     Restoring again { host, saved };
     copy->restore (retrieve, &again);
     if (save (host, *copy) != saved)

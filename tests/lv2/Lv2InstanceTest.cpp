@@ -245,6 +245,8 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
     options.stereoIn = take.stereoIn && take.stereoOut;
     options.stereoOut = take.stereoOut;
     options.inPlace = inPlace;
+    // A take without notes plays on the released plug-in, one with them on the one that takes them.
+    options.uri = take.midi.empty() ? lv2::kPluginUri : lv2::kNotesPluginUri;
     Lv2TestHost host (options);
     host.restore (seedState (host, take.seed, take.gestures));
     for (int i = 0; i < kParameterCount; ++i)
@@ -480,7 +482,8 @@ Take seedlessTake (std::uint32_t length)
 } // namespace
 
 // lv2apply offers no urid:map, and a host may leave the notes' input unconnected: the notes a host
-// sends then cannot reach the plug-in, which plays as if there were none. MIDI on the control port
+// sends then cannot reach the plug-in, which plays as if there were none. The released plug-in has
+// no such input: a host that connects one anyway plays no notes on it. MIDI on the control port
 // (JUCE's host sends its MIDI to every atom input, `notes` too) is not played a second time.
 TEST (Lv2Instance, NotesPlayNothingWithoutAUriMapOrWithTheirInputUnconnected)
 {
@@ -496,17 +499,20 @@ TEST (Lv2Instance, NotesPlayNothingWithoutAUriMapOrWithTheirInputUnconnected)
     {
         const char* name;
         bool mapUris, connectNotes, onControlPort, notesPlay;
+        const char* uri = lv2::kNotesPluginUri;
     };
     const Case cases[] { { "with urid:map and the input connected", true, true, false, true },
                          { "without urid:map", false, true, false, false },
                          { "with the input unconnected", true, false, false, false },
-                         { "on the control port", true, true, true, false } };
+                         { "on the control port", true, true, true, false },
+                         { "on the released plug-in", true, true, false, false, lv2::kPluginUri } };
     const auto withoutNotes = renderWithEngine (take);
     for (const auto& c : cases)
     {
         Lv2TestHost::Options options;
         options.mapUris = c.mapUris;
         options.connectNotes = c.connectNotes;
+        options.uri = c.uri;
         Lv2TestHost host (options);
         for (int i = 0; i < kParameterCount; ++i)
             host.setParameter (i, take.ports[(size_t) i]);
@@ -704,7 +710,9 @@ TEST (Lv2Instance, ANoteEndedWhileBypassedLetsGoOfEveryKeyWhenItPlaysAgain)
 
     for (const auto& c : cases)
     {
-        Lv2TestHost host;
+        Lv2TestHost::Options options;
+        options.uri = lv2::kNotesPluginUri;
+        Lv2TestHost host (options);
         host.restore (seedState (host, 77));
         for (int i = 0; i < kParameterCount; ++i)
             host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
@@ -1074,6 +1082,7 @@ TEST (Lv2Instance, RunsWithoutAllocatingLockingOrMapping)
         GTEST_SKIP() << "the sanitizers own the allocator";
     Lv2TestHost::Options options;
     options.inPlace = true; // the host itself copies nothing
+    options.uri = lv2::kNotesPluginUri;
     Lv2TestHost host (options);
     std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
     for (int i = 0; i < kParameterCount; ++i)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <stdexcept>
+#include <string_view>
 
 Lv2TestHost::Lv2TestHost()
     : Lv2TestHost (Options {})
@@ -23,8 +24,13 @@ Lv2TestHost::Lv2TestHost (Options hostOptions)
     if (library == nullptr)
         throw std::runtime_error (std::string ("cannot load the plug-in: ") + dlerror());
     const auto entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor"));
-    if (entry == nullptr || (descriptor = entry (0)) == nullptr)
+    if (entry == nullptr)
         throw std::runtime_error ("the plug-in has no lv2_descriptor");
+    for (uint32_t index = 0; descriptor == nullptr && entry (index) != nullptr; ++index)
+        if (std::string_view (entry (index)->URI) == options.uri)
+            descriptor = entry (index);
+    if (descriptor == nullptr)
+        throw std::runtime_error (std::string ("the binary has no plug-in ") + options.uri);
 
     uridMap.handle = this;
     uridMap.map = [] (LV2_URID_Map_Handle host, const char* uri)

@@ -28,6 +28,8 @@ public:
         bool stereoOut = true; // connect audio_out_2
         bool inPlace = false; // the outputs are the inputs' buffers
         bool connectNotes = true; // connect the atom input `notes`
+        // Which plug-in of the binary: the released one has no `notes`, and ignores a connection to it.
+        const char* uri = vandrell::lv2::kPluginUri;
     };
 
     explicit Lv2TestHost (Options options);

@@ -10,17 +10,20 @@
 #   - -l DIR loads DIR/state.ttl, written here as the LV2 state format holds a saved instance (port
 #     values and the seed), and its values apply: `controls` shows them and the output is the input
 #     at its DryWetMix 0. The seed cannot be seen through jalv; a wrong one would not stop the load.
-# jalv gives the atom input `notes` a JACK MIDI port: notes from jack_midiseq there play a gesture
-# (a roll, as wet as its velocity says), so that the output at DryWetMix 0 is no longer the input.
+# The released plug-in (PLUGIN_URI) has no MIDI input, so jalv gives it no MIDI port; the one that
+# takes notes (NOTES_URI) has the atom input `notes`, which jalv gives a JACK MIDI port: notes from
+# jack_midiseq there play a gesture (a roll, as wet as its velocity says), so that the output at
+# DryWetMix 0 is no longer the input.
 # jalv 1.6.6's console cannot save a state (its help lists no such command), so the state is
 # written by hand. Its `preset` command reads a URI only as far as letters, digits and _:/-.# go,
 # which is why the presets' URIs write a space in a name as '_'.
 # Skipped where jalv or JACK's tools are missing, except under CI=true, where that fails.
-#     jalv-test.sh BUNDLE_FOLDER PLUGIN_URI WAV_CHECK
+#     jalv-test.sh BUNDLE_FOLDER PLUGIN_URI WAV_CHECK NOTES_URI
 set -u
 bundle="$1"
 uri="$2"
 check="$3"
+notes_uri="$4"
 
 for tool in jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jack_midiseq jalv; do
     command -v "$tool" > /dev/null 2>&1 && continue
@@ -198,6 +201,7 @@ same_values() { # expected, actual: "SYMBOL VALUE" lines; every expected symbol 
 # 1. Settings on the command line, each unlike the preset's applied below.
 start_jalv -c DryWetMix=0 -c Pitch=7 -c RateDenominator=8 -c Divisions=2 -c Sync=1 -c Tone=-40 "$uri"
 take dry.wav same-channels || fail "at DryWetMix 0 the outputs are not the inputs: $(cat check1.log check2.log)"
+timeout 10 jack_lsp -t quobble 2> /dev/null | grep -q midi && fail "jalv gave the released plug-in a MIDI port"
 
 ask "set DryWetMix 100"
 grep -qx "DryWetMix = 100.000000" answer || fail "set DryWetMix 100 answered: $(cat answer)"
@@ -259,7 +263,7 @@ stop_jalv
 
 # 3. Notes on the MIDI port jalv makes for `notes`: a 1/32 roll held for all but the last 1000
 # frames of every two seconds, pitched repeats mixed in at its velocity.
-start_jalv -c DryWetMix=0 -c Pitch=7 "$uri"
+start_jalv -c DryWetMix=0 -c Pitch=7 "$notes_uri"
 timeout 10 jack_lsp -t quobble:notes 2> /dev/null | grep -q midi || fail "jalv gave the input 'notes' no MIDI port"
 take before-notes.wav same-channels ||
     fail "at DryWetMix 0 without notes the outputs are not the inputs: $(cat check1.log check2.log)"
