@@ -896,15 +896,21 @@ protected:
         format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
         ASSERT_EQ (types.size(), 1);
         description = *types[0];
+        juce::OwnedArray<juce::PluginDescription> notesTypes;
+        format.findAllTypesForFile (notesTypes, QUOBBLE_LV2_NOTES_URI);
+        ASSERT_EQ (notesTypes.size(), 1);
+        notesDescription = *notesTypes[0];
     }
 
+    // The released plug-in, without a MIDI input, and the one that takes notes.
     std::unique_ptr<juce::AudioPluginInstance> create() { return instantiate (format, description); }
+    std::unique_ptr<juce::AudioPluginInstance> createWithNotes() { return instantiate (format, notesDescription); }
 
     // The format searches ~/.lv2 first and lilv keeps the first bundle of a URI, so an installed
     // copy would hide the one under test; the plug-in's settings stay away from the real home too.
     const TemporaryHome home;
     juce::LV2PluginFormat format;
-    juce::PluginDescription description;
+    juce::PluginDescription description, notesDescription;
 };
 
 TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
@@ -912,8 +918,12 @@ TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
     expectIdentity (description);
     EXPECT_EQ (description.fileOrIdentifier, QUOBBLE_LV2_URI);
 
+    EXPECT_EQ (notesDescription.fileOrIdentifier, QUOBBLE_LV2_NOTES_URI);
+    EXPECT_EQ (notesDescription.name, "Quobble v2 Notes");
+
     const auto manifest = quobble::test::lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
+    EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_NOTES_URI ">")) << manifest;
 }
 
 // The fifteen control ports come first, in order, at their defaults, with the values' texts a
@@ -1128,11 +1138,12 @@ std::uint64_t seedOfLv2State (const juce::MemoryBlock& state)
     return std::stoull (turtleString (state.toString(), "seed").toStdString());
 }
 
-// Notes through JUCE's LV2 host: the plug-in says it takes them, and they play at their samples as
-// the engine plays them (a roll, Hold and a pitch bend, pressed and released).
+// Notes through JUCE's LV2 host: the plug-in that takes notes says so, and they play at their
+// samples as the engine plays them (a roll, Hold and a pitch bend, pressed and released). The
+// released plug-in takes none: the same notes change nothing.
 TEST_F (PluginHostLv2, NotesPlayAsTheEnginePlaysThem)
 {
-    auto instance = create();
+    auto instance = createWithNotes();
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (instance->acceptsMidi());
     juce::MemoryBlock state;
@@ -1150,6 +1161,13 @@ TEST_F (PluginHostLv2, NotesPlayAsTheEnginePlaysThem)
     const auto without = playSong (*instance, 0, length);
     EXPECT_GE (firstDifference (withNotes, without), 0) << "the notes changed nothing";
     EXPECT_EQ (firstDifference (withNotes, engineSong (seed, length, notes, {})), -1);
+
+    auto released = create();
+    ASSERT_NE (released, nullptr);
+    EXPECT_FALSE (released->acceptsMidi());
+    EXPECT_EQ (
+        firstDifference (playSong (*released, 0, length, 512, {}, midiOf (notes)), playSong (*released, 0, length)),
+        -1);
 }
 
 // The text of the value of `<URI#key>` in a Turtle document, up to the end of its line.
@@ -1165,7 +1183,7 @@ juce::String turtleValue (const juce::String& turtle, const juce::String& key)
 // note, restores into an instance that plays its notes so, and saves it again.
 TEST_F (PluginHostLv2, TheGestureSettingsTravelWithTheHostState)
 {
-    auto first = create(), restored = create();
+    auto first = createWithNotes(), restored = createWithNotes();
     ASSERT_TRUE (first != nullptr && restored != nullptr);
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
