@@ -446,16 +446,13 @@ TEST (Lv2Instance, EveryNoteAndPositionTakesEffectAtItsFrameAndEveryPropertyAtIt
             if (name == "blocks of 1" && take.length > 60000)
                 continue; // slow, and covered by the shorter takes
             const auto blocks = blocksOf (take, nextBlock);
-            // With notes, the engine plays the pieces the plug-in hands it, so that what differs is
-            // the plug-in's doing: the sound of a part of notes at every block size is the engine's.
-            const auto pieces = take.midi.empty() ? std::vector<std::uint32_t> {} : blocks;
-            expectSame (renderWithEngine (asPlayedInBlocks (take, blocks), pieces), renderWithPlugin (take, blocks),
+            // The engine plays the whole take at once, notes too: the plug-in's blocks change nothing.
+            expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks),
                         take.stereoOut,
                         "case " + std::to_string (caseSeed) + ", " + name + " (" + take.describe() + ")");
         }
         const auto blocks = blocksOf (take, [] { return 512u; });
-        const auto pieces = take.midi.empty() ? std::vector<std::uint32_t> {} : blocks;
-        expectSame (renderWithEngine (asPlayedInBlocks (take, blocks), pieces), renderWithPlugin (take, blocks, true),
+        expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks, true),
                     take.stereoOut, "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
     }
 }
