@@ -15,7 +15,8 @@ file(GLOB lv2_sources CONFIGURE_DEPENDS source/lv2/*.cpp)
 add_library(quobble_lv2 MODULE ${lv2_sources})
 quobble_use_shared_code(quobble_lv2)
 quobble_use_lv2_headers(quobble_lv2)
-target_compile_definitions(quobble_lv2 PRIVATE QUOBBLE_LV2_URI="${QUOBBLE_LV2_URI}")
+target_compile_definitions(quobble_lv2 PRIVATE QUOBBLE_LV2_URI="${QUOBBLE_LV2_URI}"
+    QUOBBLE_LV2_NOTES_URI="${QUOBBLE_LV2_NOTES_URI_C}")
 # Hosts find lv2_descriptor and lv2ui_descriptor; nothing else of it is theirs to see.
 set_target_properties(quobble_lv2 PROPERTIES
     OUTPUT_NAME VandrellQuobble2

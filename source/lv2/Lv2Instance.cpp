@@ -7,6 +7,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
@@ -75,28 +76,33 @@ Lv2Instance::Urids::Urids (const LV2_URID_Map* map)
     patchSet = urid (LV2_PATCH__Set);
     patchProperty = urid (LV2_PATCH__property);
     patchValue = urid (LV2_PATCH__value);
+    midiEvent = urid (LV2_MIDI__MidiEvent);
+    atomBool = urid (LV2_ATOM__Bool);
     seedKey = urid (kSeedKey);
     presetPathKey = urid (kPresetPathKey);
     compareKey = urid (kCompareKey);
     valuesNotOnPortsKey = urid (kValuesNotOnPortsKey);
     legacyStateKey = urid (kLegacyStateKey);
+    gestureBaseNoteKey = urid (kGestureBaseNoteKey);
+    gesturesQuantisedKey = urid (kGesturesQuantisedKey);
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
         legacyProperties[i] = urid ((juce::String (kPluginUri) + ":" + specs[i].id).toRawUTF8());
 }
 
-Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features)
+Lv2Instance* Lv2Instance::create (double sampleRate, const LV2_Feature* const* features, bool takesNotes)
 {
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     if (! std::isfinite (sampleRate) || sampleRate < 1.0)
         return nullptr;
     const auto maximumBlock = map != nullptr ? maximumBlockFrom (features, *map) : kDefaultMaximumBlock;
-    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock);
+    return new (std::nothrow) Lv2Instance (sampleRate, map, maximumBlock, takesNotes);
 }
 
-Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize)
+Lv2Instance::Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize, bool withNotes)
     : urids (map),
-      engine (freshSeed())
+      engine (freshSeed()),
+      takesNotes (withNotes)
 {
     const auto& specs = pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -121,13 +127,17 @@ void Lv2Instance::connect (std::uint32_t port, void* data)
         case audioOut1: outputs[0] = static_cast<float*> (data); return;
         case audioOut2: outputs[1] = static_cast<float*> (data); return;
         case control: controlPort = data; return;
+        case noteInput:
+            if (takesNotes)
+                notesPort = static_cast<const LV2_Atom_Sequence*> (data);
+            return;
         case notification: notificationPort = static_cast<LV2_Atom_Sequence*> (data); return;
         case latency: latencyPort = static_cast<float*> (data); return;
         case freeWheeling: return;
         case enabled: enabledPort = static_cast<const float*> (data); return;
         default: break;
     }
-    if (port >= firstParameter && port < portCount)
+    if (port >= firstParameter && port < firstParameter + kParameterCount)
         parameterPorts[port - firstParameter] = static_cast<const float*> (data);
 }
 
@@ -286,6 +296,81 @@ bool Lv2Instance::readPosition (const LV2_Atom_Event& event, HostPosition& posit
     return true;
 }
 
+namespace
+{
+// The note a MIDI message plays: note on (velocity 0 ends the note), note off, and all notes off or
+// all sound off on any channel. Its sample is set by the caller.
+std::optional<NoteEvent> noteOfMidi (const std::uint8_t* bytes, std::uint32_t size)
+{
+    if (size < 3)
+        return std::nullopt;
+    switch (bytes[0] & 0xf0)
+    {
+        case 0x90: return NoteEvent { 0, bytes[1], bytes[2] };
+        case 0x80: return NoteEvent { 0, bytes[1], 0 };
+        case 0xb0:
+            if (bytes[1] == 120 || bytes[1] == 123)
+                return NoteEvent { 0, NoteEvent::kAllNotesOff, 0 };
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+} // namespace
+
+void Lv2Instance::readNotes (const LV2_Atom_Sequence* sequence, std::uint32_t frames, bool bypassed)
+{
+    noteCount = 0;
+    nextNote = 0;
+    const auto forEachNote = [this, sequence] (auto&& use)
+    {
+        // Without urid:map no event is MIDI.
+        if (sequence == nullptr || urids.midiEvent == 0)
+            return;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != urids.midiEvent)
+                continue;
+            if (const auto note = noteOfMidi (static_cast<const std::uint8_t*> (LV2_ATOM_BODY_CONST (&event->body)),
+                                              event->body.size))
+                if (! use (*note, event->time.frames))
+                    return;
+        }
+    };
+
+    if (bypassed)
+    {
+        // The engine does not run, so the window's keys wait for it; a key whose note ends now would
+        // stay down, so every key is let go when it runs again.
+        const auto baseNote = engine.getGestureSettings().baseNote;
+        forEachNote (
+            [this, baseNote] (const NoteEvent& note, int64_t)
+            {
+                releaseAfterBypass = releaseAfterBypass
+                                     || (note.velocity == 0
+                                         && (note.note == NoteEvent::kAllNotesOff
+                                             || gestureOf (note.note, baseNote) >= 0));
+                return true;
+            });
+        return;
+    }
+
+    if (std::exchange (releaseAfterBypass, false))
+        notes[(size_t) noteCount++] = { 0, NoteEvent::kAllNotesOff, 0 };
+    noteCount += keyboard.keys.takeChanges (notes.data() + noteCount, engine.getGestureSettings().baseNote);
+    // In the sequence's order; a frame out of it or past the block plays with the note before.
+    int64_t last = 0;
+    forEachNote (
+        [&] (NoteEvent note, int64_t frame)
+        {
+            if (noteCount == kMaxNotes)
+                return false;
+            last = std::clamp<int64_t> (frame, last, (int64_t) frames - 1);
+            note.sample = (int) last;
+            notes[(size_t) noteCount++] = note;
+            return true;
+        });
+}
+
 void Lv2Instance::processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position)
 {
     if (end <= start)
@@ -293,7 +378,11 @@ void Lv2Instance::processFrames (std::uint32_t start, std::uint32_t end, const s
     const bool stereoIn = inputs[1] != nullptr && outputs[1] != nullptr;
     float* channels[2] { outputs[0] + start, outputs[1] != nullptr ? outputs[1] + start : nullptr };
     const AudioChannels audio { channels, stereoIn ? 2 : 1, outputs[1] != nullptr ? 2 : 1, (int) (end - start) };
-    engine.process (audio, engineParametersFrom (playing), position);
+    // The notes of these frames, counted from the first.
+    const auto first = nextNote;
+    for (; nextNote < noteCount && notes[(size_t) nextNote].sample < (int) end; ++nextNote)
+        notes[(size_t) nextNote].sample -= (int) start;
+    engine.process (audio, engineParametersFrom (playing), position, { notes.data() + first, nextNote - first });
 }
 
 void Lv2Instance::writeOutputPorts()
@@ -337,6 +426,7 @@ void Lv2Instance::run (std::uint32_t frames)
     }
 
     const bool bypassed = enabledPort != nullptr && ! (*enabledPort >= 0.5f);
+    readNotes (notesPort, frames, bypassed);
     std::uint32_t done = 0;
     // Hosts report the transport when it changes. A playing song counts on by itself; a stopped
     // one keeps the tempo last reported, which the engine would otherwise take as a host's silence.
@@ -442,6 +532,14 @@ LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Ha
                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     };
     auto status = storeText (urids.seedKey, std::to_string (getSeed()));
+    const auto settings = engine.getGestureSettings();
+    const std::int32_t baseNote = settings.baseNote, quantised = settings.quantised ? 1 : 0;
+    if (status == LV2_STATE_SUCCESS)
+        status = store (handle, urids.gestureBaseNoteKey, &baseNote, sizeof baseNote, urids.atomInt,
+                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (status == LV2_STATE_SUCCESS)
+        status = store (handle, urids.gesturesQuantisedKey, &quantised, sizeof quantised, urids.atomBool,
+                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     const std::lock_guard<std::mutex> lock (offstageLock);
     if (status == LV2_STATE_SUCCESS && ! presetPath.empty())
         status = storeText (urids.presetPathKey, presetPath);
@@ -493,6 +591,26 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
     if (const auto seedText = textOf (urids.seedKey))
         if (const auto seed = readSeed (juce::String::fromUTF8 (seedText->data(), (int) seedText->size())))
             setSeed (*seed);
+
+    // How notes play: a state without them (or one that cannot be read) plays them as a new instance.
+    const auto wholeNumberOf = [&] (LV2_URID key, LV2_URID wantedType) -> std::optional<std::int32_t>
+    {
+        size_t size = 0;
+        uint32_t type = 0;
+        uint32_t flags = 0;
+        const auto* value = retrieve (handle, key, &size, &type, &flags);
+        if (value == nullptr || type != wantedType || size != sizeof (std::int32_t))
+            return std::nullopt;
+        std::int32_t number = 0;
+        std::memcpy (&number, value, sizeof number);
+        return number;
+    };
+    GestureSettings settings;
+    if (const auto baseNote = wholeNumberOf (urids.gestureBaseNoteKey, urids.atomInt))
+        settings.baseNote = std::clamp<std::int32_t> (*baseNote, 0, GestureSettings::kHighestBaseNote);
+    if (const auto quantised = wholeNumberOf (urids.gesturesQuantisedKey, urids.atomBool))
+        settings.quantised = *quantised != 0;
+    engine.setGestureSettings (settings);
 
     if (const auto text = textOf (urids.valuesNotOnPortsKey))
         for (const auto& [parameter, value] : readValuesNotOnPorts (*text))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GestureKeyboard.h"
 #include "engine/Engine.h"
 #include "engine/PlainValues.h"
 #include "lv2/Lv2Ports.h"
@@ -26,8 +27,9 @@ namespace vandrell::lv2
 {
 // One instance of the LV2 plug-in: the engine between the host's ports. The audio path (run) uses
 // the engine only; it takes the parameters from the control ports, the transport from
-// time:Position events at their frames, and, for sessions of the 2.1 interface, the parameters
-// from patch:Set events of its properties, each from the start of its block as 2.1 played it.
+// time:Position events at their frames, MIDI notes at theirs from a port of their own, the
+// window's keys at the block's start, and, for sessions of the 2.1 interface, the parameters from
+// patch:Set events of its properties, each from the start of its block as 2.1 played it.
 //
 // Each parameter plays the value last given to it, by its port or otherwise: a port's value counts
 // when it changes. Values the ports do not show (from a 2.1 state or property) are offered to the
@@ -36,8 +38,9 @@ namespace vandrell::lv2
 class Lv2Instance
 {
 public:
-    // Without urid:map the control port's events and the state are ignored.
-    static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features);
+    // Without urid:map the control port's events and the state are ignored. Without `takesNotes`
+    // (the released URI, which has no noteInput) a connection to noteInput is ignored.
+    static Lv2Instance* create (double sampleRate, const LV2_Feature* const* features, bool takesNotes);
     ~Lv2Instance();
 
     void connect (std::uint32_t port, void* data);
@@ -58,9 +61,14 @@ public:
     void setCompareDocument (const std::string& document);
     // The values the instance plays where they differ from what its ports were last given, once.
     std::optional<PlainValues> takeValuesThePortsDoNotShow();
+    // The gesture keys the window plays and how notes play; kept with the state.
+    GestureKeyboard& getGestureKeyboard() { return keyboard; }
+
+    // The notes a block can hold: more in one block are dropped (a host's buffer holds far fewer).
+    static constexpr int kMaxNotes = 1024;
 
 private:
-    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize);
+    Lv2Instance (double sampleRate, const LV2_URID_Map* map, int maximumBlockSize, bool takesNotes);
 
     struct Urids
     {
@@ -69,7 +77,9 @@ private:
         LV2_URID timePosition, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar,
             timeBeatsPerMinute;
         LV2_URID patchSet, patchProperty, patchValue;
-        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey;
+        LV2_URID midiEvent, atomBool;
+        LV2_URID seedKey, presetPathKey, compareKey, valuesNotOnPortsKey, legacyStateKey, gestureBaseNoteKey,
+            gesturesQuantisedKey;
         std::array<LV2_URID, kParameterCount> legacyProperties;
     };
 
@@ -83,6 +93,9 @@ private:
     // A value set through a 2.1 property as 2.1 played it: through its parameter's normalised value.
     float valueAs21Played (int parameter, float value);
     void writeOutputPorts();
+    // The window's keys at the block's start, then the sequence's notes at their frames, into `notes`.
+    void readNotes (const LV2_Atom_Sequence* sequence, std::uint32_t frames, bool bypassed);
+    // Plays the frames with the notes among them.
     void processFrames (std::uint32_t start, std::uint32_t end, const std::optional<HostPosition>& position);
 
     // A port's value as the parameter takes it: within its range, whole where the parameter is, its
@@ -95,6 +108,21 @@ private:
         bool whole, toggle;
     };
 
+    class Keyboard : public GestureKeyboard
+    {
+    public:
+        explicit Keyboard (Engine& engineToPlay)
+            : engine (engineToPlay)
+        {}
+        void pressKey (int gesture) override { keys.press (gesture); }
+        void releaseKey (int gesture) override { keys.release (gesture); }
+        GestureSettings getSettings() const override { return engine.getGestureSettings(); }
+        void setSettings (const GestureSettings& settings) override { engine.setGestureSettings (settings); }
+
+        Engine& engine;
+        ScreenKeys keys;
+    };
+
     Urids urids;
     Engine engine;
     std::array<PlainRange, kParameterCount> ranges {};
@@ -104,6 +132,8 @@ private:
     const float* inputs[2] {};
     float* outputs[2] {};
     const void* controlPort = nullptr;
+    const bool takesNotes;
+    const LV2_Atom_Sequence* notesPort = nullptr;
     LV2_Atom_Sequence* notificationPort = nullptr;
     float* latencyPort = nullptr;
     const float* enabledPort = nullptr;
@@ -127,6 +157,13 @@ private:
     std::atomic<std::uint32_t> savedNotOnPortsMask { 0 };
     HostPosition lastPosition; // for reports that leave something out
     bool positionReported = false;
+
+    Keyboard keyboard { engine };
+    // The block's notes by frame, counted from its start; `nextNote` is the first not yet played.
+    std::array<NoteEvent, kMaxNotes> notes {};
+    int noteCount = 0, nextNote = 0;
+    // A bypassed block let go of a key that the engine, not running, still holds.
+    bool releaseAfterBypass = false;
 
     mutable std::mutex offstageLock; // never taken on the audio thread
     std::string presetPath, compareDocument;

@@ -155,7 +155,7 @@ Lv2Ui::Lv2Ui (const HostFeatures& features, LV2UI_Widget* widget)
     : host (features),
       instance (*features.instance),
       seed (instance, model),
-      editor (model, instance.getDisplayState(), seed)
+      editor (model, instance.getDisplayState(), seed, &instance.getGestureKeyboard())
 {
     for (std::size_t i = 0; i < parameters.size(); ++i)
     {
@@ -193,7 +193,7 @@ Lv2Ui::~Lv2Ui()
 void Lv2Ui::portEvent (std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer)
 {
     if ((protocol != 0 && protocol != host.floatProtocol) || size != sizeof (float) || buffer == nullptr
-        || port < Port::firstParameter || port >= Port::portCount)
+        || port < Port::firstParameter || port >= Port::firstParameter + kParameterCount)
         return;
 
     messages.makeThisTheMessageThread();

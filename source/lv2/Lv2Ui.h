@@ -23,9 +23,10 @@ class Lv2Instance;
 // its own that never plays (the model):
 // - the model's parameters show the ports' values as the host sends them, and every change the
 //   window makes goes to the ports, inside the parameter's gesture as ui:touch where the host has it;
-// - the activity display and the seed are those of the instance that plays (instance access), and
-//   the preset path and the setting A/B compare keeps aside live in that instance, so that its state
-//   keeps them and the window finds them again when it reopens.
+// - the activity display, the seed and the gesture keys (pressed and shown, and how notes play) are
+//   those of the instance that plays (instance access), and the preset path and the setting A/B
+//   compare keeps aside live in that instance, so that its state keeps them and the window finds
+//   them again when it reopens.
 class Lv2Ui : private juce::AudioProcessorListener,
               private juce::ChangeListener
 {

@@ -1,6 +1,6 @@
 // Hands arbitrary states to the LV2 plug-in's restore, as a host reopening a damaged project would:
-// the 2.1 state string, the seed, the preset path, the compare setting and the values not on the
-// ports, of any type and bytes.
+// the 2.1 state string, the seed, the preset path, the compare setting, the values not on the
+// ports and how notes play, of any type and bytes.
 // The instance must then play finite audio, and what it saves must restore into a new instance
 // that saves it again unchanged.
 #include "fuzz/FuzzChecks.h"
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fields[field.key] = { field.type, field.value };
 
     Host host;
-    std::unique_ptr<vandrell::lv2::Lv2Instance> instance (vandrell::lv2::Lv2Instance::create (48000.0, host.features));
+    std::unique_ptr<vandrell::lv2::Lv2Instance> instance (
+        vandrell::lv2::Lv2Instance::create (48000.0, host.features, true));
     Restoring restoring { host, fields };
     instance->restore (retrieve, &restoring);
     if (const auto shown = instance->takeValuesThePortsDoNotShow())
@@ -111,10 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             if (! std::isfinite ((*shown)[i]) || (*shown)[i] < spec.minimum || (*shown)[i] > spec.maximum)
                 fuzz::fail ("a restored value is not finite or outside its range");
         }
+    const auto settings = instance->getGestureKeyboard().getSettings();
+    if (settings.baseNote < 0 || settings.baseNote > vandrell::GestureSettings::kHighestBaseNote)
+        fuzz::fail ("a restored base note is outside its range");
     playABlock (*instance);
 
     const auto saved = save (host, *instance);
-    std::unique_ptr<vandrell::lv2::Lv2Instance> copy (vandrell::lv2::Lv2Instance::create (48000.0, host.features));
+    std::unique_ptr<vandrell::lv2::Lv2Instance> copy (
+        vandrell::lv2::Lv2Instance::create (48000.0, host.features, true));
     Restoring again { host, saved };
     copy->restore (retrieve, &again);
     if (save (host, *copy) != saved)

@@ -11,7 +11,7 @@
 
 // An LV2 state as the fuzzer and its replay read it from bytes: fields separated by the two bytes
 // 0x00 0xFF, each a key byte (which of the plug-in's state keys, or another), a type byte (string,
-// chunk, int or another) and the value's bytes. Hosts hand the plug-in such keys and values from a
+// chunk, int, path or bool) and the value's bytes. Hosts hand the plug-in such keys and values from a
 // saved project, damaged or not.
 namespace fuzz
 {
@@ -24,10 +24,16 @@ struct Lv2StateField
 
 inline std::vector<Lv2StateField> lv2StateFields (const std::uint8_t* data, std::size_t size)
 {
-    static const char* const keys[] { vandrell::lv2::kLegacyStateKey, vandrell::lv2::kSeedKey,
-                                      vandrell::lv2::kPresetPathKey,  vandrell::lv2::kCompareKey,
-                                      "urn:quobble:unknown",          vandrell::lv2::kValuesNotOnPortsKey };
-    static const char* const types[] { LV2_ATOM__String, LV2_ATOM__Chunk, LV2_ATOM__Int, LV2_ATOM__Path };
+    static const char* const keys[] { vandrell::lv2::kLegacyStateKey,
+                                      vandrell::lv2::kSeedKey,
+                                      vandrell::lv2::kPresetPathKey,
+                                      vandrell::lv2::kCompareKey,
+                                      "urn:quobble:unknown",
+                                      vandrell::lv2::kValuesNotOnPortsKey,
+                                      vandrell::lv2::kGestureBaseNoteKey,
+                                      vandrell::lv2::kGesturesQuantisedKey };
+    static const char* const types[] { LV2_ATOM__String, LV2_ATOM__Chunk, LV2_ATOM__Int, LV2_ATOM__Path,
+                                       LV2_ATOM__Bool };
     std::vector<Lv2StateField> fields;
     const std::string bytes (reinterpret_cast<const char*> (data), size);
     for (std::size_t start = 0; start < bytes.size();)

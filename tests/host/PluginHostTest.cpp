@@ -8,6 +8,10 @@
 #include "support/TemporaryHome.h"
 #endif
 
+#if JUCE_PLUGINHOST_LV2
+#include "engine/Engine.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -278,9 +282,10 @@ juce::AudioBuffer<float> songInput (juce::int64 start, int numSamples)
     return buffer;
 }
 
-// What an instance makes of the song from one sample to another while the host plays it.
+// What an instance makes of the song from one sample to another while the host plays it, with
+// the notes at their samples counted from `from`.
 juce::AudioBuffer<float> playSong (juce::AudioPluginInstance& instance, juce::int64 from, juce::int64 to,
-                                   int blockSize = 512, HostKind kind = {})
+                                   int blockSize = 512, HostKind kind = {}, const juce::MidiBuffer& notes = {})
 {
     PlayingHost host;
     host.kind = kind;
@@ -292,9 +297,12 @@ juce::AudioBuffer<float> playSong (juce::AudioPluginInstance& instance, juce::in
     {
         const auto n = (int) std::min<juce::int64> (blockSize, to - host.sample);
         auto buffer = songInput (host.sample, n);
-        processOneBlock (instance, buffer);
+        const auto start = (int) (host.sample - from);
+        juce::MidiBuffer midi;
+        midi.addEvents (notes, start, n, -start);
+        instance.processBlock (buffer, midi);
         for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, (int) (host.sample - from), buffer, channel, 0, n);
+            output.copyFrom (channel, start, buffer, channel, 0, n);
     }
     instance.releaseResources();
     instance.setPlayHead (nullptr);
@@ -1052,15 +1060,21 @@ protected:
         format.findAllTypesForFile (types, QUOBBLE_LV2_URI);
         ASSERT_EQ (types.size(), 1);
         description = *types[0];
+        juce::OwnedArray<juce::PluginDescription> notesTypes;
+        format.findAllTypesForFile (notesTypes, QUOBBLE_LV2_NOTES_URI);
+        ASSERT_EQ (notesTypes.size(), 1);
+        notesDescription = *notesTypes[0];
     }
 
+    // The released plug-in, without a MIDI input, and the one that takes notes.
     std::unique_ptr<juce::AudioPluginInstance> create() { return instantiate (format, description); }
+    std::unique_ptr<juce::AudioPluginInstance> createWithNotes() { return instantiate (format, notesDescription); }
 
     // The format searches ~/.lv2 first and lilv keeps the first bundle of a URI, so an installed
     // copy would hide the one under test; the plug-in's settings stay away from the real home too.
     const TemporaryHome home;
     juce::LV2PluginFormat format;
-    juce::PluginDescription description;
+    juce::PluginDescription description, notesDescription;
 };
 
 TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
@@ -1068,8 +1082,12 @@ TEST_F (PluginHostLv2, FindsThePluginUnderItsAbsoluteUri)
     expectIdentity (description);
     EXPECT_EQ (description.fileOrIdentifier, QUOBBLE_LV2_URI);
 
+    EXPECT_EQ (notesDescription.fileOrIdentifier, QUOBBLE_LV2_NOTES_URI);
+    EXPECT_EQ (notesDescription.name, "Quobble v2 Notes");
+
     const auto manifest = quobble::test::lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_URI ">")) << manifest;
+    EXPECT_TRUE (manifest.contains ("<" QUOBBLE_LV2_NOTES_URI ">")) << manifest;
 }
 
 // The fifteen control ports come first, in order, at their defaults, with the values' texts a
@@ -1229,6 +1247,131 @@ TEST_F (PluginHostLv2, HostReadsRestoredValuesAtOnce)
 
     first->releaseResources();
     second->releaseResources();
+}
+
+// A note the host sends: velocity 0 ends it.
+struct SongNote
+{
+    int sample, note, velocity;
+};
+
+juce::MidiBuffer midiOf (const std::vector<SongNote>& notes)
+{
+    juce::MidiBuffer midi;
+    for (const auto& n : notes)
+        midi.addEvent (n.velocity > 0 ? juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity)
+                                      : juce::MidiMessage::noteOff (1, n.note),
+                       n.sample);
+    return midi;
+}
+
+// What the engine itself makes of the song with these notes at the plug-in's defaults, in the
+// blocks playSong plays, with the position JUCE's host reports at each.
+juce::AudioBuffer<float> engineSong (std::uint64_t seed, int length, const std::vector<SongNote>& notes,
+                                     const vandrell::GestureSettings& gestures)
+{
+    constexpr int blockSize = 512;
+    vandrell::Engine engine (seed);
+    engine.prepare (48000.0f, blockSize);
+    engine.reset();
+    engine.setGestureSettings (gestures);
+    juce::AudioBuffer<float> output (2, length);
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        auto buffer = songInput (start, n);
+        std::vector<vandrell::NoteEvent> events;
+        for (const auto& note : notes)
+            if (note.sample >= start && note.sample < start + n)
+                events.push_back ({ note.sample - start, note.note, note.velocity });
+        vandrell::HostPosition position;
+        position.tempo = 120.0;
+        position.quarterNotes = (double) start / 24000.0;
+        position.hasMusicalPosition = true;
+        position.playing = true;
+        engine.process ({ buffer.getArrayOfWritePointers(), 2, 2, n }, {}, position,
+                        { events.data(), (int) events.size() });
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, buffer, channel, 0, n);
+    }
+    return output;
+}
+
+std::uint64_t seedOfLv2State (const juce::MemoryBlock& state)
+{
+    return std::stoull (turtleString (state.toString(), "seed").toStdString());
+}
+
+// Notes through JUCE's LV2 host: the plug-in that takes notes says so, and they play at their
+// samples as the engine plays them (a roll, Hold and a pitch bend, pressed and released). The
+// released plug-in takes none: the same notes change nothing.
+TEST_F (PluginHostLv2, NotesPlayAsTheEnginePlaysThem)
+{
+    auto instance = createWithNotes();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->acceptsMidi());
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    const auto seed = seedOfLv2State (state);
+
+    constexpr int base = vandrell::GestureSettings::kDefaultBaseNote;
+    const std::vector<SongNote> notes {
+        { 700, base + (int) vandrell::Gesture::roll64, 110 }, { 20000, base + (int) vandrell::Gesture::hold, 90 },
+        { 61111, base + (int) vandrell::Gesture::roll64, 0 }, { 70000, base + (int) vandrell::Gesture::pitchUp, 127 },
+        { 130000, base + (int) vandrell::Gesture::hold, 0 },  { 150001, base + (int) vandrell::Gesture::pitchUp, 0 }
+    };
+    const auto length = 2 * (int) samplesPerBar;
+    const auto withNotes = playSong (*instance, 0, length, 512, {}, midiOf (notes));
+    const auto without = playSong (*instance, 0, length);
+    EXPECT_GE (firstDifference (withNotes, without), 0) << "the notes changed nothing";
+    EXPECT_EQ (firstDifference (withNotes, engineSong (seed, length, notes, {})), -1);
+
+    auto released = create();
+    ASSERT_NE (released, nullptr);
+    EXPECT_FALSE (released->acceptsMidi());
+    EXPECT_EQ (
+        firstDifference (playSong (*released, 0, length, 512, {}, midiOf (notes)), playSong (*released, 0, length)),
+        -1);
+}
+
+// The text of the value of `<URI#key>` in a Turtle document, up to the end of its line.
+juce::String turtleValue (const juce::String& turtle, const juce::String& key)
+{
+    return turtle.fromFirstOccurrenceOf ("<" QUOBBLE_LV2_URI "#" + key + ">", false, false)
+        .upToFirstOccurrenceOf ("\n", false, false)
+        .trimCharactersAtEnd (" ;")
+        .trim();
+}
+
+// How notes play is kept in the host's state: a state with another base note, and gestures at the
+// note, restores into an instance that plays its notes so, and saves it again.
+TEST_F (PluginHostLv2, TheGestureSettingsTravelWithTheHostState)
+{
+    auto first = createWithNotes(), restored = createWithNotes();
+    ASSERT_TRUE (first != nullptr && restored != nullptr);
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto turtle = saved.toString();
+    // JUCE's host writes the state through sratom: an atom:Int as an xsd:int, an atom:Bool as a boolean.
+    const juce::String baseNoteKey ("<" QUOBBLE_LV2_URI "#gestureBaseNote>"),
+        quantisedKey ("<" QUOBBLE_LV2_URI "#gesturesQuantised>");
+    ASSERT_EQ (turtleValue (turtle, "gestureBaseNote"), "\"36\"^^xsd:int") << turtle;
+    ASSERT_EQ (turtleValue (turtle, "gesturesQuantised"), "true") << turtle;
+    turtle = turtle.replace (baseNoteKey + " \"36\"^^xsd:int", baseNoteKey + " \"60\"^^xsd:int")
+                 .replace (quantisedKey + " true", quantisedKey + " false");
+    const juce::MemoryBlock changed (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() + 1);
+    restored->setStateInformation (changed.getData(), (int) changed.getSize());
+
+    const std::vector<SongNote> notes { { 3000, 60 + (int) vandrell::Gesture::roll32, 127 },
+                                        { 40000, 60 + (int) vandrell::Gesture::roll32, 0 } };
+    const auto length = (int) samplesPerBar;
+    const auto played = playSong (*restored, 0, length, 512, {}, midiOf (notes));
+    EXPECT_EQ (firstDifference (played, engineSong (seedOfLv2State (saved), length, notes, { 60, false })), -1);
+
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    EXPECT_EQ (turtleValue (again.toString(), "gestureBaseNote"), "\"60\"^^xsd:int");
+    EXPECT_EQ (turtleValue (again.toString(), "gesturesQuantised"), "false");
 }
 
 TEST_F (PluginHostLv2, RandomValuesReadBackAfterARestore)

@@ -12,6 +12,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
@@ -106,7 +107,22 @@ std::map<std::string, float> valuesInPresetFile (const juce::File& file)
     return values;
 }
 
-class Lv2Description : public testing::Test
+// The bundle's two plug-ins: the released one, with the ports of 2.1 and no MIDI input, and the one
+// that also takes notes.
+struct Variant
+{
+    const char* uri;
+    const char* name;
+    bool takesNotes;
+};
+
+// Test names show the URI, not the bytes.
+void PrintTo (const Variant& variant, std::ostream* out) { *out << variant.uri; }
+
+const Variant variants[] { { lv2::kPluginUri, "Quobble v2", false },
+                           { lv2::kNotesPluginUri, "Quobble v2 Notes", true } };
+
+class Lv2Description : public testing::TestWithParam<Variant>
 {
 protected:
     static void SetUpTestSuite()
@@ -115,12 +131,15 @@ protected:
         const auto bundleUri = std::string ("file://") + QUOBBLE_LV2_BUNDLE + "/";
         Node bundle { lilv_new_uri (world, bundleUri.c_str()) };
         lilv_world_load_bundle (world, bundle.get());
-        Node uri { lilv_new_uri (world, lv2::kPluginUri) };
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.get());
-        // lilv reads a plug-in's files when a plug-in query first needs them; the tests that ask the
-        // world directly would otherwise depend on the order they run in.
-        if (plugin != nullptr)
-            lilv_world_load_resource (world, lilv_plugin_get_uri (plugin));
+        for (const auto& variant : variants)
+        {
+            Node uri { lilv_new_uri (world, variant.uri) };
+            const auto* found = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.get());
+            // lilv reads a plug-in's files when a plug-in query first needs them; the tests that ask
+            // the world directly would otherwise depend on the order they run in.
+            if (found != nullptr)
+                lilv_world_load_resource (world, lilv_plugin_get_uri (found));
+        }
     }
 
     static void TearDownTestSuite()
@@ -130,7 +149,16 @@ protected:
         plugin = nullptr;
     }
 
-    void SetUp() override { ASSERT_NE (plugin, nullptr) << "no " << lv2::kPluginUri << " in " << QUOBBLE_LV2_BUNDLE; }
+    void SetUp() override
+    {
+        Node uri { lilv_new_uri (world, GetParam().uri) };
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.get());
+        ASSERT_NE (plugin, nullptr) << "no " << GetParam().uri << " in " << QUOBBLE_LV2_BUNDLE;
+    }
+
+    static const char* pluginUri() { return GetParam().uri; }
+    // The ports the plug-in has: all of the layout, or all but the notes' input.
+    static std::uint32_t portCount() { return GetParam().takesNotes ? lv2::portCount : lv2::noteInput; }
 
     static Node uri (const std::string& text) { return Node (lilv_new_uri (world, text.c_str())); }
 
@@ -179,12 +207,12 @@ protected:
     static inline const LilvPlugin* plugin = nullptr;
 };
 
-TEST_F (Lv2Description, ThePluginIsAVerifiedDelayOfThisVersionByVandrellWithoutAnEmailAddress)
+TEST_P (Lv2Description, ThePluginIsAVerifiedDelayOfThisVersionByVandrellWithoutAnEmailAddress)
 {
     EXPECT_TRUE (lilv_plugin_verify (plugin));
     const Node name { lilv_plugin_get_name (plugin) };
-    EXPECT_STREQ (lilv_node_as_string (name.get()), "Quobble v2");
-    EXPECT_EQ (objects (lv2::kPluginUri, rdfType), (std::set<std::string> { LV2_CORE__Plugin, LV2_CORE__DelayPlugin }));
+    EXPECT_STREQ (lilv_node_as_string (name.get()), GetParam().name);
+    EXPECT_EQ (objects (pluginUri(), rdfType), (std::set<std::string> { LV2_CORE__Plugin, LV2_CORE__DelayPlugin }));
 
     const Node author { lilv_plugin_get_author_name (plugin) };
     const Node homepage { lilv_plugin_get_author_homepage (plugin) };
@@ -198,11 +226,11 @@ TEST_F (Lv2Description, ThePluginIsAVerifiedDelayOfThisVersionByVandrellWithoutA
                                             nullptr) };
     ASSERT_NE (maintainer, nullptr);
     EXPECT_TRUE (objects (maintainer.get(), foafMbox).empty());
-    EXPECT_TRUE (objects (lv2::kPluginUri, foafMbox).empty());
+    EXPECT_TRUE (objects (pluginUri(), foafMbox).empty());
 
-    EXPECT_EQ (numberOf (lv2::kPluginUri, LV2_CORE__minorVersion), (float) QUOBBLE_VERSION_MINOR);
-    EXPECT_EQ (numberOf (lv2::kPluginUri, LV2_CORE__microVersion), (float) QUOBBLE_VERSION_PATCH);
-    const auto releases = objects (lv2::kPluginUri, doap + "release");
+    EXPECT_EQ (numberOf (pluginUri(), LV2_CORE__minorVersion), (float) QUOBBLE_VERSION_MINOR);
+    EXPECT_EQ (numberOf (pluginUri(), LV2_CORE__microVersion), (float) QUOBBLE_VERSION_PATCH);
+    const auto releases = objects (pluginUri(), doap + "release");
     ASSERT_EQ (releases.size(), 1u);
     const Node release { lilv_world_get (world, lilv_plugin_get_uri (plugin), uri (doap + "release").get(), nullptr) };
     EXPECT_EQ (objects (release.get(), doap + "revision"), (std::set<std::string> { QUOBBLE_VERSION }));
@@ -210,12 +238,12 @@ TEST_F (Lv2Description, ThePluginIsAVerifiedDelayOfThisVersionByVandrellWithoutA
 
 // The instance runs without any feature (as lv2apply hosts it), and takes urid:map and the
 // maximum block length where a host offers them.
-TEST_F (Lv2Description, ThePluginRequiresNoFeatureAndOffersItsState)
+TEST_P (Lv2Description, ThePluginRequiresNoFeatureAndOffersItsState)
 {
     EXPECT_TRUE (texts (Nodes (lilv_plugin_get_required_features (plugin)).get()).empty());
     EXPECT_EQ (texts (Nodes (lilv_plugin_get_optional_features (plugin)).get()),
                (std::set<std::string> { LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options }));
-    EXPECT_EQ (objects (lv2::kPluginUri, LV2_OPTIONS__supportedOption),
+    EXPECT_EQ (objects (pluginUri(), LV2_OPTIONS__supportedOption),
                (std::set<std::string> { LV2_BUF_SIZE__maxBlockLength }));
     EXPECT_EQ (texts (Nodes (lilv_plugin_get_extension_data (plugin)).get()),
                (std::set<std::string> { LV2_STATE__interface }));
@@ -225,10 +253,10 @@ TEST_F (Lv2Description, ThePluginRequiresNoFeatureAndOffersItsState)
     lilv_free (path);
 }
 
-TEST_F (Lv2Description, ThePortsAreThoseOfThePortLayout)
+TEST_P (Lv2Description, ThePortsAreThoseOfThePortLayout)
 {
-    EXPECT_EQ (lilv_plugin_get_num_ports (plugin), (std::uint32_t) lv2::portCount);
-    for (std::uint32_t i = 0; i < lv2::portCount; ++i)
+    EXPECT_EQ (lilv_plugin_get_num_ports (plugin), portCount());
+    for (std::uint32_t i = 0; i < portCount(); ++i)
     {
         ASSERT_NE (port (i), nullptr) << i;
         EXPECT_EQ (lilv_port_get_index (plugin, port (i)), i);
@@ -236,7 +264,7 @@ TEST_F (Lv2Description, ThePortsAreThoseOfThePortLayout)
 }
 
 // Sessions of the 2.1 interface name these by index: they keep their places and meanings.
-TEST_F (Lv2Description, ThePortsOfThe21InterfaceKeepTheirPlacesAndAreOptional)
+TEST_P (Lv2Description, ThePortsOfThe21InterfaceKeepTheirPlacesAndAreOptional)
 {
     const struct
     {
@@ -272,7 +300,7 @@ TEST_F (Lv2Description, ThePortsOfThe21InterfaceKeepTheirPlacesAndAreOptional)
     }
 }
 
-TEST_F (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOptional)
+TEST_P (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOptional)
 {
     const struct
     {
@@ -314,12 +342,12 @@ TEST_F (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOpt
                (std::set<std::string> { LV2_PORT_GROUPS__StereoGroup, LV2_PORT_GROUPS__InputGroup }));
     EXPECT_EQ (objects (output, rdfType),
                (std::set<std::string> { LV2_PORT_GROUPS__StereoGroup, LV2_PORT_GROUPS__OutputGroup }));
-    EXPECT_EQ (objects (lv2::kPluginUri, LV2_PORT_GROUPS__mainInput), (std::set<std::string> { input }));
-    EXPECT_EQ (objects (lv2::kPluginUri, LV2_PORT_GROUPS__mainOutput), (std::set<std::string> { output }));
+    EXPECT_EQ (objects (pluginUri(), LV2_PORT_GROUPS__mainInput), (std::set<std::string> { input }));
+    EXPECT_EQ (objects (pluginUri(), LV2_PORT_GROUPS__mainOutput), (std::set<std::string> { output }));
 
     // Group symbols share the ports' names.
     std::set<std::string> symbols;
-    for (std::uint32_t i = 0; i < lv2::portCount; ++i)
+    for (std::uint32_t i = 0; i < portCount(); ++i)
         symbols.insert (lilv_node_as_string (lilv_port_get_symbol (plugin, port (i))));
     for (const auto& group : { input, output })
     {
@@ -329,20 +357,47 @@ TEST_F (Lv2Description, TheAudioPortsAreAStereoPairInAndOutWhoseRightPortsAreOpt
     }
 }
 
-TEST_F (Lv2Description, TheControlPortIsAnOptionalSequenceOfPositionsAndPatchMessages)
+// Optional sequences in: `in` for the transport and the 2.1 properties, and, on the plug-in that
+// takes notes, the notes on a port of their own, the only one that takes MIDI, as hosts ask where to
+// send notes. (Ardour sends a port that takes MIDI only the track's MIDI, and on an audio track no
+// time:Position either.) The released plug-in takes no MIDI at all: Ardour would no longer split
+// its blocks at automation points, and its sessions would play otherwise.
+TEST_P (Lv2Description, TheAtomInputsAreOptionalSequencesOfPositionsAndPatchMessagesAndOfNotes)
 {
-    const auto index = (std::uint32_t) lv2::control;
-    EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port (index))), lv2::kControlSymbol);
-    EXPECT_TRUE (portIs (index, LV2_ATOM__AtomPort));
-    EXPECT_TRUE (portIs (index, LV2_CORE__InputPort));
-    EXPECT_TRUE (portHas (index, LV2_CORE__connectionOptional));
-    EXPECT_EQ (portValues (index, LV2_ATOM__bufferType), (std::set<std::string> { LV2_ATOM__Sequence }));
-    EXPECT_EQ (portValues (index, LV2_ATOM__supports),
-               (std::set<std::string> { LV2_TIME__Position, LV2_PATCH__Message }));
-    EXPECT_EQ (portValues (index, LV2_CORE__designation), (std::set<std::string> { LV2_CORE__control }));
-    const auto size = portValues (index, LV2_RESIZE_PORT__minimumSize);
-    ASSERT_EQ (size.size(), 1u);
-    EXPECT_GE (std::stoi (*size.begin()), 1024);
+    const struct
+    {
+        std::uint32_t index;
+        const char* symbol;
+        std::set<std::string> supports, designations;
+    } cases[] = {
+        { lv2::control, lv2::kControlSymbol, { LV2_TIME__Position, LV2_PATCH__Message }, { LV2_CORE__control } },
+        { lv2::noteInput, lv2::kNotesSymbol, { LV2_MIDI__MidiEvent }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.symbol);
+        if (c.index >= portCount())
+        {
+            EXPECT_EQ (port (c.index), nullptr);
+            continue;
+        }
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port (c.index))), c.symbol);
+        EXPECT_TRUE (portIs (c.index, LV2_ATOM__AtomPort));
+        EXPECT_TRUE (portIs (c.index, LV2_CORE__InputPort));
+        EXPECT_TRUE (portHas (c.index, LV2_CORE__connectionOptional));
+        EXPECT_EQ (portValues (c.index, LV2_ATOM__bufferType), (std::set<std::string> { LV2_ATOM__Sequence }));
+        EXPECT_EQ (portValues (c.index, LV2_ATOM__supports), c.supports);
+        EXPECT_EQ (portValues (c.index, LV2_CORE__designation), c.designations);
+        const auto size = portValues (c.index, LV2_RESIZE_PORT__minimumSize);
+        ASSERT_EQ (size.size(), 1u);
+        EXPECT_GE (std::stoi (*size.begin()), 1024);
+    }
+    const auto midi = uri (LV2_MIDI__MidiEvent);
+    for (std::uint32_t i = 0; i < portCount(); ++i)
+        EXPECT_EQ (lilv_port_supports_event (plugin, port (i), midi.get()), i == lv2::noteInput) << "port " << i;
+    EXPECT_EQ (portCount() > lv2::noteInput, GetParam().takesNotes);
+    // After every port of the 2.1 interface, whose sessions name ports by index.
+    EXPECT_EQ ((std::uint32_t) lv2::noteInput, lv2::portCount - 1);
 }
 
 // What a host shows for each kind of parameter: its unit and the values that have names.
@@ -377,7 +432,7 @@ Presentation expectedPresentation (const ParameterSpec& spec)
     return {};
 }
 
-TEST_F (Lv2Description, EachParameterIsAControlPortAsTheTableDescribesIt)
+TEST_P (Lv2Description, EachParameterIsAControlPortAsTheTableDescribesIt)
 {
     const auto& specs = vandrell::pluginParameterSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
@@ -434,7 +489,7 @@ TEST_F (Lv2Description, EachParameterIsAControlPortAsTheTableDescribesIt)
 }
 
 // Sessions of 2.1 automate the parameters as properties: they are still declared, writable only.
-TEST_F (Lv2Description, EachParameterIsStillAWritablePropertyOfThe21Interface)
+TEST_P (Lv2Description, EachParameterIsStillAWritablePropertyOfThe21Interface)
 {
     std::set<std::string> properties;
     for (const auto& spec : vandrell::pluginParameterSpecs())
@@ -449,11 +504,11 @@ TEST_F (Lv2Description, EachParameterIsStillAWritablePropertyOfThe21Interface)
         EXPECT_EQ (numberOf (property, LV2_CORE__minimum), spec.minimum);
         EXPECT_EQ (numberOf (property, LV2_CORE__maximum), spec.maximum);
     }
-    EXPECT_EQ (objects (lv2::kPluginUri, LV2_PATCH__writable), properties);
-    EXPECT_TRUE (objects (lv2::kPluginUri, LV2_PATCH__readable).empty());
+    EXPECT_EQ (objects (pluginUri(), LV2_PATCH__writable), properties);
+    EXPECT_TRUE (objects (pluginUri(), LV2_PATCH__readable).empty());
 }
 
-TEST_F (Lv2Description, TheWindowIsAnX11UiInTheSameBinaryWithItsFeatures)
+TEST_P (Lv2Description, TheWindowIsAnX11UiInTheSameBinaryWithItsFeatures)
 {
     auto* list = lilv_plugin_get_uis (plugin);
     ASSERT_NE (list, nullptr);
@@ -510,7 +565,7 @@ const LV2_Descriptor restoringDescriptor { lv2::kPluginUri,
                                                           : nullptr;
                                            } };
 
-TEST_F (Lv2Description, TheFactoryPresetsAreTheFilesWithAllTheirValuesAndTheirPathForTheWindow)
+TEST_P (Lv2Description, TheFactoryPresetsAreTheFilesWithAllTheirValuesAndTheirPathForTheWindow)
 {
     const juce::File factory { QUOBBLE_FACTORY_PRESETS };
     std::set<std::string> fileNames;
@@ -569,4 +624,7 @@ TEST_F (Lv2Description, TheFactoryPresetsAreTheFilesWithAllTheirValuesAndTheirPa
     }
     EXPECT_EQ (labels, fileNames);
 }
+INSTANTIATE_TEST_SUITE_P (Plugins, Lv2Description, testing::ValuesIn (variants),
+                          [] (const testing::TestParamInfo<Variant>& variant)
+                          { return variant.param.takesNotes ? std::string ("Notes") : std::string ("Released"); });
 } // namespace

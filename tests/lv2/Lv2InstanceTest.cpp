@@ -3,6 +3,7 @@
 #include "fuzz/Lv2StateInput.h"
 
 #include "engine/Engine.h"
+#include "lv2/Lv2Instance.h"
 #include "parameters/ParameterFactory.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/StateFormat.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -31,20 +33,31 @@ struct TimedEvent
     float value = 0.0f;
 };
 
+// A MIDI message at its frame and what the engine takes from it: a note, or nothing.
+struct Midi
+{
+    std::uint32_t frame = 0;
+    std::vector<std::uint8_t> bytes;
+    std::optional<NoteEvent> note; // its sample is the frame
+};
+
 struct Take
 {
     double sampleRate = 48000.0;
     std::uint64_t seed = 1;
     PlainValues ports {};
     std::vector<TimedEvent> events; // by frame
+    std::vector<Midi> midi; // by frame
     bool stereoIn = true, stereoOut = true;
     std::uint32_t length = 0;
+    GestureSettings gestures;
 
     std::string describe() const
     {
         std::ostringstream text;
         text << "rate " << sampleRate << ", seed " << seed << ", " << length << " frames, "
-             << (stereoIn ? "stereo" : "mono") << " in, " << (stereoOut ? "stereo" : "mono") << " out, ports";
+             << (stereoIn ? "stereo" : "mono") << " in, " << (stereoOut ? "stereo" : "mono") << " out, base note "
+             << gestures.baseNote << (gestures.quantised ? " quantised" : " at the note") << ", ports";
         for (auto value : ports)
             text << ' ' << value;
         text << "; events:";
@@ -56,6 +69,14 @@ struct Take
                      << event.beatUnit << (event.position->playing ? ", playing)" : ", stopped)");
             else
                 text << " set(" << event.parameter << " = " << event.value << ")";
+        }
+        text << "; midi:";
+        for (const auto& message : midi)
+        {
+            text << " @" << message.frame << " (" << std::hex;
+            for (size_t i = 0; i < message.bytes.size(); ++i)
+                text << (i == 0 ? "" : " ") << (int) message.bytes[i];
+            text << std::dec << ")";
         }
         return text.str();
     }
@@ -78,21 +99,37 @@ std::vector<float> inputChannel (int channel, std::uint32_t length)
     return samples;
 }
 
-Lv2TestHost::State seedState (Lv2TestHost& host, std::uint64_t seed)
+std::string bytesOf (std::int32_t number)
 {
-    (void) host;
+    return std::string (reinterpret_cast<const char*> (&number), sizeof number);
+}
+
+Lv2TestHost::State seedState (Lv2TestHost& host, std::uint64_t seed, const GestureSettings& gestures = {})
+{
     const auto text = std::to_string (seed);
     Lv2TestHost::State state;
     state[lv2::kSeedKey] = { host.map (LV2_ATOM__String), std::string (text.c_str(), text.size() + 1) };
+    state[lv2::kGestureBaseNoteKey] = { host.map (LV2_ATOM__Int), bytesOf (gestures.baseNote) };
+    state[lv2::kGesturesQuantisedKey] = { host.map (LV2_ATOM__Bool), bytesOf (gestures.quantised ? 1 : 0) };
     return state;
 }
 
-// The take through the engine itself, split where the events are.
-std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& take)
+// The window's keys and settings, as the window reaches them through instance access.
+GestureKeyboard& keyboardOf (Lv2TestHost& host)
+{
+    return static_cast<lv2::Lv2Instance*> (host.handle())->getGestureKeyboard();
+}
+
+// The take through the engine itself, split where the positions and properties are (and where
+// `blocks` end, if given), each piece with the notes that fall in it.
+std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& take,
+                                                                    const std::vector<std::uint32_t>& blocks = {})
 {
     Engine engine (take.seed);
     engine.prepare ((float) take.sampleRate, 4096);
     engine.reset();
+    engine.setGestureSettings (take.gestures);
+    std::vector<NoteEvent> notes; // by frame, from the piece's start on
     auto left = inputChannel (0, take.length);
     auto right = take.stereoIn ? inputChannel (1, take.length) : std::vector<float> (take.length, 0.0f);
     if (! take.stereoIn && take.stereoOut)
@@ -106,15 +143,39 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
         if (end <= done)
             return;
         float* channels[2] { left.data() + done, right.data() + done };
+        std::vector<NoteEvent> piece;
+        while (! notes.empty() && notes.front().sample < (int) end)
+        {
+            piece.push_back (notes.front());
+            piece.back().sample -= (int) done;
+            notes.erase (notes.begin());
+        }
         engine.process (
             { channels, take.stereoIn && take.stereoOut ? 2 : 1, take.stereoOut ? 2 : 1, (int) (end - done) },
-            engineParametersFrom (values), position);
+            engineParametersFrom (values), position, { piece.data(), (int) piece.size() });
         position = lastReported.has_value() && ! lastReported->playing ? lastReported : std::nullopt;
         done = end;
     };
+    for (const auto& message : take.midi)
+        if (message.note)
+        {
+            notes.push_back (*message.note);
+            notes.back().sample = (int) message.frame;
+        }
+    std::uint32_t blockEnd = 0;
+    size_t nextBlock = 0;
+    const auto playTo = [&] (std::uint32_t end)
+    {
+        for (; nextBlock < blocks.size() && blockEnd + blocks[nextBlock] < end; ++nextBlock)
+        {
+            blockEnd += blocks[nextBlock];
+            play (blockEnd);
+        }
+        play (end);
+    };
     for (const auto& event : take.events)
     {
-        play (event.frame);
+        playTo (event.frame);
         if (event.position)
         {
             auto inQuarters = *event.position;
@@ -126,7 +187,7 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
         else
             values[(size_t) event.parameter] = event.value;
     }
-    play (take.length);
+    playTo (take.length);
     return { left, right };
 }
 
@@ -184,20 +245,32 @@ std::pair<std::vector<float>, std::vector<float>> renderWithPlugin (const Take& 
     options.stereoIn = take.stereoIn && take.stereoOut;
     options.stereoOut = take.stereoOut;
     options.inPlace = inPlace;
+    // A take without notes plays on the released plug-in, one with them on the one that takes them.
+    options.uri = take.midi.empty() ? lv2::kPluginUri : lv2::kNotesPluginUri;
     Lv2TestHost host (options);
-    host.restore (seedState (host, take.seed));
+    host.restore (seedState (host, take.seed, take.gestures));
     for (int i = 0; i < kParameterCount; ++i)
         host.setParameter (i, take.ports[(size_t) i]);
 
     auto left = inputChannel (0, take.length);
     auto right = inputChannel (1, take.length);
-    size_t next = 0;
+    size_t next = 0, nextMidi = 0;
     std::uint32_t done = 0;
     for (const auto frames : blocks)
     {
-        for (; next < take.events.size() && take.events[next].frame < done + frames; ++next)
+        // The block's events in the order of their frames, MIDI first where they share one.
+        const auto end = done + frames;
+        while ((next < take.events.size() && take.events[next].frame < end)
+               || (nextMidi < take.midi.size() && take.midi[nextMidi].frame < end))
         {
-            const auto& event = take.events[next];
+            if (nextMidi < take.midi.size() && take.midi[nextMidi].frame < end
+                && (next == take.events.size() || take.midi[nextMidi].frame <= take.events[next].frame))
+            {
+                host.addMidi (take.midi[nextMidi].frame - done, take.midi[nextMidi].bytes);
+                ++nextMidi;
+                continue;
+            }
+            const auto& event = take.events[next++];
             const auto at = event.frame - done;
             if (event.position)
                 host.addPosition (at, event.position->tempo, event.position->quarterNotes, event.position->playing,
@@ -234,7 +307,55 @@ float randomValue (std::mt19937_64& random, int parameter)
     return spec.kind == ParameterKind::continuous ? value : std::round (value);
 }
 
-Take randomTake (std::uint64_t caseSeed)
+Midi midiOf (std::uint32_t frame, int status, int data1, int data2, std::optional<NoteEvent> note)
+{
+    return { frame, { (std::uint8_t) status, (std::uint8_t) data1, (std::uint8_t) data2 }, note };
+}
+
+// A part of notes over the take, drawn apart from the rest of it: presses and releases of the keys
+// of the octave and of keys beside it, spelled as hosts spell them on any channel, all notes off,
+// and messages that play nothing.
+void addNotes (Take& take, std::uint64_t caseSeed)
+{
+    std::mt19937_64 random (caseSeed ^ 0x6e6f746573ull);
+    const auto uniform = [&] (double low, double high)
+    { return std::uniform_real_distribution<double> (low, high) (random); };
+    take.gestures.baseNote = random() % 3 == 0 ? GestureSettings::kDefaultBaseNote
+                                               : (int) (random() % (GestureSettings::kHighestBaseNote + 1));
+    take.gestures.quantised = random() % 3 != 0;
+    const auto add = [&] (double at, int kind, int data1, int data2, std::optional<NoteEvent> note)
+    {
+        if (at < (double) take.length)
+            take.midi.push_back (midiOf ((std::uint32_t) at, kind | (int) (random() % 16), data1, data2, note));
+    };
+    for (auto at = uniform (0.0, 2000.0); at < (double) take.length; at += uniform (0.0, 0.3) * take.sampleRate)
+    {
+        const auto key = std::clamp (take.gestures.baseNote - 2 + (int) (random() % 16), 0, 127);
+        const auto velocity = 1 + (int) (random() % 127);
+        add (at, 0x90, key, velocity, NoteEvent { 0, key, velocity });
+        const auto end = at + uniform (0.01, 0.8) * take.sampleRate;
+        switch (random() % 6)
+        {
+            case 0: break; // held on
+            case 1: add (end, 0x90, key, 0, NoteEvent { 0, key, 0 }); break;
+            default: add (end, 0x80, key, (int) (random() % 128), NoteEvent { 0, key, 0 }); break;
+        }
+        const auto meanwhile = uniform (at, end);
+        switch (random() % 12)
+        {
+            case 0: add (meanwhile, 0xb0, 123, 0, NoteEvent { 0, NoteEvent::kAllNotesOff, 0 }); break;
+            case 1: add (meanwhile, 0xb0, 120, 0, NoteEvent { 0, NoteEvent::kAllNotesOff, 0 }); break;
+            case 2: add (meanwhile, 0xb0, 1, 64, std::nullopt); break; // modulation
+            case 3: add (meanwhile, 0xe0, 0, 80, std::nullopt); break; // pitch bend
+            case 4: add (meanwhile, 0xa0, key, 90, std::nullopt); break; // key pressure
+            default: break;
+        }
+    }
+    std::stable_sort (take.midi.begin(), take.midi.end(),
+                      [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+}
+
+Take randomTake (std::uint64_t caseSeed, bool withNotes)
 {
     std::mt19937_64 random (caseSeed);
     Take take;
@@ -278,6 +399,8 @@ Take randomTake (std::uint64_t caseSeed)
     }
     std::stable_sort (take.events.begin(), take.events.end(),
                       [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+    if (withNotes)
+        addNotes (take, caseSeed);
     return take;
 }
 
@@ -294,11 +417,11 @@ void expectSame (const std::pair<std::vector<float>, std::vector<float>>& expect
     }
 }
 
-// Takes found failing once, kept.
+// Takes found failing once, kept as they were found: without notes.
 const std::uint64_t kKnownCases[] { 1, 2 };
 } // namespace
 
-TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocksStartAtEveryBlockSize)
+TEST (Lv2Instance, EveryNoteAndPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocksStartAtEveryBlockSize)
 {
     std::vector<std::uint64_t> cases (std::begin (kKnownCases), std::end (kKnownCases));
     for (std::uint64_t i = 0; i < 30; ++i)
@@ -306,7 +429,10 @@ TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocks
 
     for (const auto caseSeed : cases)
     {
-        const auto take = randomTake (caseSeed);
+        // Most takes with notes, some without.
+        const auto known = std::find (std::begin (kKnownCases), std::end (kKnownCases), caseSeed)
+                           != std::end (kKnownCases);
+        const auto take = randomTake (caseSeed, ! known && caseSeed % 5 != 4);
         std::mt19937 sizes ((unsigned) caseSeed);
         const std::pair<std::string, std::function<std::uint32_t()>> blockings[] {
             { "one block", [] { return 1u << 30; } },
@@ -320,6 +446,7 @@ TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocks
             if (name == "blocks of 1" && take.length > 60000)
                 continue; // slow, and covered by the shorter takes
             const auto blocks = blocksOf (take, nextBlock);
+            // The engine plays the whole take at once, notes too: the plug-in's blocks change nothing.
             expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks),
                         take.stereoOut,
                         "case " + std::to_string (caseSeed) + ", " + name + " (" + take.describe() + ")");
@@ -327,6 +454,285 @@ TEST (Lv2Instance, EveryPositionTakesEffectAtItsFrameAndEveryPropertyAtItsBlocks
         const auto blocks = blocksOf (take, [] { return 512u; });
         expectSame (renderWithEngine (asPlayedInBlocks (take, blocks)), renderWithPlugin (take, blocks, true),
                     take.stereoOut, "case " + std::to_string (caseSeed) + ", in place (" + take.describe() + ")");
+    }
+}
+
+namespace
+{
+bool anySampleDiffers (const std::pair<std::vector<float>, std::vector<float>>& a,
+                       const std::pair<std::vector<float>, std::vector<float>>& b)
+{
+    return a.first != b.first || a.second != b.second;
+}
+
+// Takes whose draws are the same whatever the seed: every sub-step fires and repeats twice.
+Take seedlessTake (std::uint32_t length)
+{
+    Take take;
+    take.length = length;
+    take.ports = defaultValues();
+    take.ports[3] = 100.0f;
+    take.ports[5] = 2.0f;
+    take.ports[6] = 1.0f;
+    return take;
+}
+} // namespace
+
+// lv2apply offers no urid:map, and a host may leave the notes' input unconnected: the notes a host
+// sends then cannot reach the plug-in, which plays as if there were none. The released plug-in has
+// no such input: a host that connects one anyway plays no notes on it. MIDI on the control port
+// (JUCE's host sends its MIDI to every atom input, `notes` too) is not played a second time.
+TEST (Lv2Instance, NotesPlayNothingWithoutAUriMapOrWithTheirInputUnconnected)
+{
+    const auto take = seedlessTake (40000);
+    constexpr int base = GestureSettings::kDefaultBaseNote;
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> notes {
+        { 1000, { 0x90, base + (int) Gesture::roll64, 127 } },
+        { 9000, { 0x90, base + (int) Gesture::hold, 100 } },
+        { 15000, { 0x91, base + (int) Gesture::pitchUp, 127 } },
+        { 30000, { 0x80, base + (int) Gesture::roll64, 0 } },
+    };
+    struct Case
+    {
+        const char* name;
+        bool mapUris, connectNotes, onControlPort, notesPlay;
+        const char* uri = lv2::kNotesPluginUri;
+    };
+    const Case cases[] { { "with urid:map and the input connected", true, true, false, true },
+                         { "without urid:map", false, true, false, false },
+                         { "with the input unconnected", true, false, false, false },
+                         { "on the control port", true, true, true, false },
+                         { "on the released plug-in", true, true, false, false, lv2::kPluginUri } };
+    const auto withoutNotes = renderWithEngine (take);
+    for (const auto& c : cases)
+    {
+        Lv2TestHost::Options options;
+        options.mapUris = c.mapUris;
+        options.connectNotes = c.connectNotes;
+        options.uri = c.uri;
+        Lv2TestHost host (options);
+        for (int i = 0; i < kParameterCount; ++i)
+            host.setParameter (i, take.ports[(size_t) i]);
+        auto left = inputChannel (0, take.length);
+        auto right = inputChannel (1, take.length);
+        size_t next = 0;
+        for (std::uint32_t done = 0; done < take.length; done += 500)
+        {
+            for (; next < notes.size() && notes[next].first < done + 500; ++next)
+                host.addMidi (notes[next].first - done, notes[next].second, c.onControlPort);
+            host.run (left.data() + done, right.data() + done, 500);
+        }
+        if (c.notesPlay)
+            EXPECT_TRUE (anySampleDiffers (withoutNotes, { left, right })) << c.name;
+        else
+            expectSame (withoutNotes, { left, right }, true, c.name);
+    }
+}
+
+// How notes play is the instance's, kept with its state beside the seed; a state without it (one
+// saved before notes played anything) gives the defaults, and values from elsewhere are held in
+// range or, of another type, taken as missing.
+TEST (Lv2Instance, TheGestureSettingsAreKeptWithTheStateInRangeAndAtTheirDefaultsWithoutThem)
+{
+    struct Field
+    {
+        const char* type;
+        std::string bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::optional<Field> baseNote, quantised;
+        int expectedBaseNote;
+        bool expectedQuantised;
+    };
+    const auto whole = [] (std::int32_t n) { return Field { LV2_ATOM__Int, bytesOf (n) }; };
+    const auto truth = [] (std::int32_t n) { return Field { LV2_ATOM__Bool, bytesOf (n) }; };
+    const Case cases[] {
+        { "absent", std::nullopt, std::nullopt, GestureSettings::kDefaultBaseNote, true },
+        { "saved", whole (60), truth (0), 60, false },
+        { "the lowest", whole (0), truth (1), 0, true },
+        { "the highest", whole (GestureSettings::kHighestBaseNote), truth (0), GestureSettings::kHighestBaseNote,
+          false },
+        { "one above the highest", whole (GestureSettings::kHighestBaseNote + 1), std::nullopt,
+          GestureSettings::kHighestBaseNote, true },
+        { "far above", whole (INT_MAX), truth (0), GestureSettings::kHighestBaseNote, false },
+        { "below the lowest", whole (-1), truth (0), 0, false },
+        { "far below", whole (INT_MIN), truth (0), 0, false },
+        { "a truth other than 1", std::nullopt, truth (2), GestureSettings::kDefaultBaseNote, true },
+        { "of other types", Field { LV2_ATOM__String, std::string ("60\0", 3) }, whole (0),
+          GestureSettings::kDefaultBaseNote, true },
+        { "of other sizes", Field { LV2_ATOM__Int, std::string ("\x3c\0\0\0\0\0\0\0", 8) },
+          Field { LV2_ATOM__Bool, std::string ("\0", 1) }, GestureSettings::kDefaultBaseNote, true },
+        { "empty", Field { LV2_ATOM__Int, "" }, Field { LV2_ATOM__Bool, "" }, GestureSettings::kDefaultBaseNote, true },
+    };
+    for (const auto& c : cases)
+    {
+        Lv2TestHost host;
+        // Settings other than the defaults, which every restore replaces.
+        keyboardOf (host).setSettings ({ 50, false });
+        auto state = host.save();
+        state.erase (lv2::kGestureBaseNoteKey);
+        state.erase (lv2::kGesturesQuantisedKey);
+        if (c.baseNote)
+            state[lv2::kGestureBaseNoteKey] = { host.map (c.baseNote->type), c.baseNote->bytes };
+        if (c.quantised)
+            state[lv2::kGesturesQuantisedKey] = { host.map (c.quantised->type), c.quantised->bytes };
+        host.restore (state);
+
+        const auto settings = keyboardOf (host).getSettings();
+        EXPECT_EQ (settings.baseNote, c.expectedBaseNote) << c.what;
+        EXPECT_EQ (settings.quantised, c.expectedQuantised) << c.what;
+        const auto saved = host.save();
+        ASSERT_EQ (saved.count (lv2::kGestureBaseNoteKey), 1u) << c.what;
+        ASSERT_EQ (saved.count (lv2::kGesturesQuantisedKey), 1u) << c.what;
+        EXPECT_EQ (saved.at (lv2::kGestureBaseNoteKey),
+                   std::make_pair (host.map (LV2_ATOM__Int), bytesOf (c.expectedBaseNote)))
+            << c.what;
+        EXPECT_EQ (saved.at (lv2::kGesturesQuantisedKey),
+                   std::make_pair (host.map (LV2_ATOM__Bool), bytesOf (c.expectedQuantised ? 1 : 0)))
+            << c.what;
+
+        // What it saved restores into a new instance as it was.
+        Lv2TestHost copy;
+        copy.restore (saved);
+        EXPECT_EQ (copy.save(), saved) << c.what;
+    }
+}
+
+// The window presses and releases keys through instance access; the instance plays each change
+// as a note at full velocity at the start of its next block, under the settings the window gave.
+TEST (Lv2Instance, TheWindowsKeysPlayAsNotesAtTheStartOfTheNextBlock)
+{
+    Take take;
+    take.length = 60000;
+    take.seed = 31;
+    take.ports = defaultValues();
+    take.ports[3] = 60.0f;
+    take.gestures = { 48, false };
+    take.events.push_back ({ 0, HostPosition { 120.0, 0.0, true, true }, 4, -1, 0.0f });
+
+    struct KeyChange
+    {
+        std::uint32_t frame; // a block's start
+        Gesture gesture;
+        bool down;
+    };
+    const KeyChange changes[] { { 5000, Gesture::roll16, true },   { 9000, Gesture::hold, true },
+                                { 21000, Gesture::roll16, false }, { 30000, Gesture::pitchDown, true },
+                                { 41000, Gesture::hold, false },   { 52000, Gesture::pitchDown, false } };
+    for (const auto& change : changes)
+    {
+        const auto note = take.gestures.baseNote + (int) change.gesture;
+        const auto velocity = change.down ? ScreenKeys::kVelocity : 0;
+        take.midi.push_back (midiOf (change.frame, 0x90, note, velocity, NoteEvent { 0, note, velocity }));
+    }
+
+    Lv2TestHost host;
+    host.restore (seedState (host, take.seed));
+    for (int i = 0; i < kParameterCount; ++i)
+        host.setParameter (i, take.ports[(size_t) i]);
+    auto& keyboard = keyboardOf (host);
+    keyboard.setSettings (take.gestures);
+    auto left = inputChannel (0, take.length);
+    auto right = inputChannel (1, take.length);
+    host.addPosition (0, 120.0, 0.0, true);
+    for (std::uint32_t done = 0; done < take.length; done += 1000)
+    {
+        for (const auto& change : changes)
+            if (change.frame == done)
+            {
+                if (change.down)
+                    keyboard.pressKey ((int) change.gesture);
+                else
+                    keyboard.releaseKey ((int) change.gesture);
+            }
+        host.run (left.data() + done, right.data() + done, 1000);
+    }
+
+    expectSame (renderWithEngine (take), { left, right }, true, "the window's keys");
+    auto withoutKeys = take;
+    withoutKeys.midi.clear();
+    EXPECT_TRUE (anySampleDiffers (renderWithEngine (withoutKeys), { left, right }));
+    const auto saved = host.save();
+    EXPECT_EQ (saved.at (lv2::kGestureBaseNoteKey).second, bytesOf (48));
+    EXPECT_EQ (saved.at (lv2::kGesturesQuantisedKey).second, bytesOf (0));
+}
+
+// Bypassed, the engine does not run and plays no notes; a key whose note ended meanwhile would
+// stay down, so when it runs again every key is let go first.
+TEST (Lv2Instance, ANoteEndedWhileBypassedLetsGoOfEveryKeyWhenItPlaysAgain)
+{
+    constexpr int base = GestureSettings::kDefaultBaseNote;
+    constexpr int roll = base + (int) Gesture::roll64;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> whileBypassed;
+        bool letsGo;
+    };
+    const Case cases[] {
+        { "note off", { 0x80, roll, 64 }, true },
+        { "note on at velocity 0", { 0x92, roll, 0 }, true },
+        { "the end of another key of the octave", { 0x80, base + (int) Gesture::reverse, 0 }, true },
+        { "all notes off", { 0xb0, 123, 0 }, true },
+        { "all sound off", { 0xbf, 120, 0 }, true },
+        { "a press", { 0x90, base + (int) Gesture::hold, 100 }, false },
+        { "the end of a key outside the octave", { 0x80, base + 12, 0 }, false },
+        { "modulation", { 0xb0, 1, 0 }, false },
+    };
+    constexpr std::uint32_t block = 4800; // a tenth of a second: a fifth of a beat at 120 BPM
+    const auto quarterNotesAt = [] (std::uint32_t index) { return index * 0.2; };
+
+    // The engine playing the first and the third block, the second passed by.
+    const auto expected = [&] (bool letsGo)
+    {
+        Engine engine (77);
+        engine.prepare (48000.0f, 4096);
+        engine.reset();
+        auto left = inputChannel (0, 3 * block);
+        auto right = inputChannel (1, 3 * block);
+        const NoteEvent press { 100, roll, 127 }, letGo { 0, NoteEvent::kAllNotesOff, 0 };
+        for (const std::uint32_t index : { 0u, 2u })
+        {
+            float* channels[2] { left.data() + index * block, right.data() + index * block };
+            engine.process ({ channels, 2, 2, (int) block }, engineParametersFrom (defaultValues()),
+                            HostPosition { 120.0, quarterNotesAt (index), true, true },
+                            index == 0 ? NoteEvents { &press, 1 } : NoteEvents { &letGo, letsGo ? 1 : 0 });
+        }
+        return std::make_pair (left, right);
+    };
+    const auto heldOn = expected (false), letGo = expected (true);
+    ASSERT_TRUE (anySampleDiffers (heldOn, letGo));
+
+    for (const auto& c : cases)
+    {
+        Lv2TestHost::Options options;
+        options.uri = lv2::kNotesPluginUri;
+        Lv2TestHost host (options);
+        host.restore (seedState (host, 77));
+        for (int i = 0; i < kParameterCount; ++i)
+            host.setParameter (i, pluginParameterSpecs()[(size_t) i].defaultValue);
+        auto left = inputChannel (0, 3 * block);
+        auto right = inputChannel (1, 3 * block);
+        for (std::uint32_t index = 0; index < 3; ++index)
+        {
+            host.setEnabled (index != 1);
+            host.addPosition (0, 120.0, quarterNotesAt (index), true);
+            if (index == 0)
+                host.addMidi (100, { 0x90, roll, 127 });
+            if (index == 1)
+                host.addMidi (200, c.whileBypassed);
+            host.run (left.data() + index * block, right.data() + index * block, block);
+        }
+        // The bypassed block passed the input, which the expected takes hold where it was not played.
+        const auto& wanted = c.letsGo ? letGo : heldOn;
+        for (std::uint32_t i = 0; i < 3 * block; ++i)
+        {
+            const auto bypassed = i >= block && i < 2 * block;
+            ASSERT_EQ (left[i], bypassed ? inputSample (0, i) : wanted.first[i]) << c.what << ", frame " << i;
+            ASSERT_EQ (right[i], bypassed ? inputSample (1, i) : wanted.second[i]) << c.what << ", frame " << i;
+        }
     }
 }
 
@@ -673,6 +1079,7 @@ TEST (Lv2Instance, RunsWithoutAllocatingLockingOrMapping)
         GTEST_SKIP() << "the sanitizers own the allocator";
     Lv2TestHost::Options options;
     options.inPlace = true; // the host itself copies nothing
+    options.uri = lv2::kNotesPluginUri;
     Lv2TestHost host (options);
     std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
     for (int i = 0; i < kParameterCount; ++i)
@@ -681,11 +1088,35 @@ TEST (Lv2Instance, RunsWithoutAllocatingLockingOrMapping)
     host.setParameter (1, 32.0f);
     host.addPosition (0, 133.0, 0.0, true);
     host.run (left.data(), right.data(), 512);
+    auto& keyboard = keyboardOf (host);
+    std::mt19937 random (4099);
     for (int block = 0; block < 50; ++block)
     {
         host.addPosition (17, 133.0, 0.25 * block, true);
         host.addPropertySet (300, "Scatter", 40.0f);
         host.setParameter (3, (float) (block % 100));
+        // A sequence full of notes (some blocks more than the instance keeps): presses, releases
+        // and all notes off in the octave and around it, and the window's keys.
+        const auto baseNote = 30 + block % 3;
+        const auto notes = block % 10 == 5 ? 2000 : 300;
+        for (int i = 0; i < notes; ++i)
+        {
+            const auto frame = (std::uint32_t) std::min (300 + i, 4095);
+            const auto key = (std::uint8_t) (baseNote - 2 + (int) (random() % 16));
+            switch (random() % 8)
+            {
+                case 0: host.addMidi (frame, { 0x80, key, 0 }); break;
+                case 1: host.addMidi (frame, { 0x90, key, 0 }); break;
+                case 2: host.addMidi (frame, { 0xb0, 123, 0 }); break;
+                default: host.addMidi (frame, { 0x90, key, (std::uint8_t) (1 + random() % 127) }); break;
+            }
+        }
+        keyboard.setSettings ({ baseNote, block % 4 != 0 });
+        for (int key = 0; key < kGestureCount; ++key)
+            if (random() % 2 == 0)
+                keyboard.pressKey (key);
+            else
+                keyboard.releaseKey (key);
         AllocationCounter counter;
         host.run (left.data(), right.data(), block % 2 == 0 ? 4096u : 1u);
         ASSERT_EQ (counter.allocations(), 0u);

@@ -1,6 +1,7 @@
 #include "Lv2TestHost.h"
 
 #include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <stdexcept>
+#include <string_view>
 
 Lv2TestHost::Lv2TestHost()
     : Lv2TestHost (Options {})
@@ -22,8 +24,13 @@ Lv2TestHost::Lv2TestHost (Options hostOptions)
     if (library == nullptr)
         throw std::runtime_error (std::string ("cannot load the plug-in: ") + dlerror());
     const auto entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor"));
-    if (entry == nullptr || (descriptor = entry (0)) == nullptr)
+    if (entry == nullptr)
         throw std::runtime_error ("the plug-in has no lv2_descriptor");
+    for (uint32_t index = 0; descriptor == nullptr && entry (index) != nullptr; ++index)
+        if (std::string_view (entry (index)->URI) == options.uri)
+            descriptor = entry (index);
+    if (descriptor == nullptr)
+        throw std::runtime_error (std::string ("the binary has no plug-in ") + options.uri);
 
     uridMap.handle = this;
     uridMap.map = [] (LV2_URID_Map_Handle host, const char* uri)
@@ -37,10 +44,14 @@ Lv2TestHost::Lv2TestHost (Options hostOptions)
 
     controls.assign (vandrell::kParameterCount, 0.0f);
     eventBuffer.resize (1 << 16);
+    notesBuffer.resize (1 << 16);
     lv2_atom_forge_init (&forge, &uridMap);
+    lv2_atom_forge_init (&notesForge, &uridMap);
     for (int i = 0; i < vandrell::kParameterCount; ++i)
         descriptor->connect_port (instance, vandrell::lv2::firstParameter + (uint32_t) i, &controls[(size_t) i]);
     descriptor->connect_port (instance, vandrell::lv2::control, eventBuffer.data());
+    if (options.connectNotes)
+        descriptor->connect_port (instance, vandrell::lv2::noteInput, notesBuffer.data());
     notificationBuffer.resize (4096);
     descriptor->connect_port (instance, vandrell::lv2::notification, notificationBuffer.data());
     descriptor->connect_port (instance, vandrell::lv2::latency, &latencyOut);
@@ -79,6 +90,8 @@ void Lv2TestHost::clearEvents()
 {
     lv2_atom_forge_set_buffer (&forge, eventBuffer.data(), eventBuffer.size());
     lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    lv2_atom_forge_set_buffer (&notesForge, notesBuffer.data(), notesBuffer.size());
+    lv2_atom_forge_sequence_head (&notesForge, &notesFrame, 0);
 }
 
 void Lv2TestHost::addPosition (std::uint32_t frame, double beatsPerMinute, double beat, bool playing, int beatUnit)
@@ -109,9 +122,18 @@ void Lv2TestHost::addPropertySet (std::uint32_t frame, const std::string& parame
     lv2_atom_forge_pop (&forge, &object);
 }
 
+void Lv2TestHost::addMidi (std::uint32_t frame, const std::vector<std::uint8_t>& bytes, bool onControlPort)
+{
+    auto* to = onControlPort ? &forge : &notesForge;
+    lv2_atom_forge_frame_time (to, frame);
+    lv2_atom_forge_atom (to, (uint32_t) bytes.size(), map (LV2_MIDI__MidiEvent));
+    lv2_atom_forge_write (to, bytes.data(), (uint32_t) bytes.size());
+}
+
 void Lv2TestHost::run (float* left, float* right, std::uint32_t frames)
 {
     lv2_atom_forge_pop (&forge, &sequenceFrame);
+    lv2_atom_forge_pop (&notesForge, &notesFrame);
     // The room the host gives the output sequence, as LV2 hosts say it before each run.
     auto& room = *reinterpret_cast<LV2_Atom*> (notificationBuffer.data());
     room.type = 0;

@@ -27,6 +27,9 @@ public:
         bool stereoIn = true; // connect audio_in_2
         bool stereoOut = true; // connect audio_out_2
         bool inPlace = false; // the outputs are the inputs' buffers
+        bool connectNotes = true; // connect the atom input `notes`
+        // Which plug-in of the binary: the released one has no `notes`, and ignores a connection to it.
+        const char* uri = vandrell::lv2::kPluginUri;
     };
 
     explicit Lv2TestHost (Options options);
@@ -49,6 +52,9 @@ public:
     // Events for the next run, at frames counted from its start.
     void addPosition (std::uint32_t frame, double beatsPerMinute, double beat, bool playing, int beatUnit = 4);
     void addPropertySet (std::uint32_t frame, const std::string& parameterId, float value);
+    // A MIDI message as a midi:MidiEvent on the port `notes` (or on `in`, as some hosts send MIDI
+    // to every atom input).
+    void addMidi (std::uint32_t frame, const std::vector<std::uint8_t>& bytes, bool onControlPort = false);
 
     // Runs one block of `left`/`right` in place (right ignored when mono).
     void run (float* left, float* right, std::uint32_t frames);
@@ -70,8 +76,8 @@ private:
     std::vector<float> controls;
     float enabled = 1.0f, latencyOut = -1.0f;
     std::vector<std::uint8_t> notificationBuffer;
-    std::vector<std::uint8_t> eventBuffer;
-    LV2_Atom_Forge forge {};
-    LV2_Atom_Forge_Frame sequenceFrame {};
+    std::vector<std::uint8_t> eventBuffer, notesBuffer;
+    LV2_Atom_Forge forge {}, notesForge {};
+    LV2_Atom_Forge_Frame sequenceFrame {}, notesFrame {};
     std::vector<float> inputLeft, inputRight, outputLeft, outputRight;
 };

@@ -10,17 +10,22 @@
 #   - -l DIR loads DIR/state.ttl, written here as the LV2 state format holds a saved instance (port
 #     values and the seed), and its values apply: `controls` shows them and the output is the input
 #     at its DryWetMix 0. The seed cannot be seen through jalv; a wrong one would not stop the load.
+# The released plug-in (PLUGIN_URI) has no MIDI input, so jalv gives it no MIDI port; the one that
+# takes notes (NOTES_URI) has the atom input `notes`, which jalv gives a JACK MIDI port: notes from
+# jack_midiseq there play a gesture (a roll, as wet as its velocity says), so that the output at
+# DryWetMix 0 is no longer the input.
 # jalv 1.6.6's console cannot save a state (its help lists no such command), so the state is
 # written by hand. Its `preset` command reads a URI only as far as letters, digits and _:/-.# go,
 # which is why the presets' URIs write a space in a name as '_'.
 # Skipped where jalv or JACK's tools are missing, except under CI=true, where that fails.
-#     jalv-test.sh BUNDLE_FOLDER PLUGIN_URI WAV_CHECK
+#     jalv-test.sh BUNDLE_FOLDER PLUGIN_URI WAV_CHECK NOTES_URI
 set -u
 bundle="$1"
 uri="$2"
 check="$3"
+notes_uri="$4"
 
-for tool in jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jalv; do
+for tool in jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jack_midiseq jalv; do
     command -v "$tool" > /dev/null 2>&1 && continue
     if [ "${CI:-}" = true ]; then
         echo "jalv-test: FAILED: $tool is missing (scripts/setup installs jalv and jackd2), and CI=true"
@@ -45,6 +50,7 @@ cd "$work" || exit 1
 jackd_pid=""
 source_pid=""
 jalv_pid=""
+notes_pid=""
 stop() { # pid: ends a process this test started and waits for it
     [ -n "$1" ] || return 0
     kill "$1" 2> /dev/null
@@ -60,6 +66,7 @@ stop() { # pid: ends a process this test started and waits for it
 cleanup() {
     exec 3>&-
     stop "$jalv_pid"
+    stop "$notes_pid"
     stop "$source_pid"
     stop "$jackd_pid"
     rm -rf "$work"
@@ -194,6 +201,7 @@ same_values() { # expected, actual: "SYMBOL VALUE" lines; every expected symbol 
 # 1. Settings on the command line, each unlike the preset's applied below.
 start_jalv -c DryWetMix=0 -c Pitch=7 -c RateDenominator=8 -c Divisions=2 -c Sync=1 -c Tone=-40 "$uri"
 take dry.wav same-channels || fail "at DryWetMix 0 the outputs are not the inputs: $(cat check1.log check2.log)"
+timeout 10 jack_lsp -t quobble 2> /dev/null | grep -q midi && fail "jalv gave the released plug-in a MIDI port"
 
 ask "set DryWetMix 100"
 grep -qx "DryWetMix = 100.000000" answer || fail "set DryWetMix 100 answered: $(cat answer)"
@@ -253,5 +261,23 @@ take state.wav same-channels ||
     fail "at the state's DryWetMix 0 the outputs are not the inputs: $(cat check1.log check2.log)"
 stop_jalv
 
-[ "$failed" -eq 0 ] && echo "jalv-test: jalv plays the plug-in on JACK: dry at DryWetMix 0, the effect after set, sixteen presets listed and one applied, a state loaded"
+# 3. Notes on the MIDI port jalv makes for `notes`: a 1/32 roll held for all but the last 1000
+# frames of every two seconds, pitched repeats mixed in at its velocity.
+start_jalv -c DryWetMix=0 -c Pitch=7 "$notes_uri"
+timeout 10 jack_lsp -t quobble:notes 2> /dev/null | grep -q midi || fail "jalv gave the input 'notes' no MIDI port"
+take before-notes.wav same-channels ||
+    fail "at DryWetMix 0 without notes the outputs are not the inputs: $(cat check1.log check2.log)"
+jack_midiseq sequencer 96000 0 42 95000 > notes.log 2>&1 &
+notes_pid=$!
+wait_for_port sequencer:out "$notes_pid" || give_up "the sequencer's port did not appear" notes.log
+timeout 10 jack_connect sequencer:out quobble:notes || give_up "cannot connect the notes to jalv" notes.log
+# The roll waits for its grid, and the mix glides to the roll's.
+sleep 0.5
+take notes.wav differ-channels 0.2 ||
+    fail "with a roll's notes the outputs are too like the inputs: $(cat check1.log check2.log)"
+stop_jalv
+stop "$notes_pid"
+notes_pid=""
+
+[ "$failed" -eq 0 ] && echo "jalv-test: jalv plays the plug-in on JACK: dry at DryWetMix 0, the effect after set, sixteen presets listed and one applied, a state loaded, notes played"
 exit "$failed"

@@ -1,13 +1,14 @@
 #!/bin/sh
-# lilv's own tools read the bundle as hosts do: lv2ls lists the plug-in, lv2info describes it
+# lilv's own tools read the bundle as hosts do: lv2ls lists both plug-ins, lv2info describes each
 # without a word on stderr (lilv reports every error and warning of a description there), and
 # lv2apply, a host that offers no features and leaves the control port unconnected, plays a file
 # through it with parameters set by their symbols. Skipped where lilv-utils is missing, except
 # under CI=true, where that fails.
-#     lilv-tools-test.sh BUNDLE_FOLDER PLUGIN_URI
+#     lilv-tools-test.sh BUNDLE_FOLDER PLUGIN_URI NOTES_URI
 set -u
 bundle="$1"
 uri="$2"
+notes_uri="$3"
 
 for tool in lv2ls lv2info lv2apply; do
     command -v "$tool" > /dev/null 2>&1 && continue
@@ -31,31 +32,40 @@ if ! lv2ls > "$work/ls.out" 2> "$work/ls.err"; then
     echo "lilv-tools-test: FAILED: lv2ls exited with an error"
     failed=1
 fi
-if ! grep -Fqx "$uri" "$work/ls.out"; then
-    echo "lilv-tools-test: FAILED: lv2ls does not list $uri; it lists:"
-    cat "$work/ls.out"
-    failed=1
-fi
+for plugin in "$uri" "$notes_uri"; do
+    if ! grep -Fqx "$plugin" "$work/ls.out"; then
+        echo "lilv-tools-test: FAILED: lv2ls does not list $plugin; it lists:"
+        cat "$work/ls.out"
+        failed=1
+    fi
 
-status=0
-lv2info "$uri" > "$work/info.out" 2> "$work/info.err" || status=$?
-if [ "$status" -ne 0 ]; then
-    echo "lilv-tools-test: FAILED: lv2info $uri exited $status"
-    failed=1
-fi
-for log in ls info; do
-    if [ -s "$work/$log.err" ]; then
-        echo "lilv-tools-test: FAILED: lv2$log wrote to stderr:"
-        cat "$work/$log.err"
+    status=0
+    lv2info "$plugin" > "$work/info.out" 2> "$work/info.err" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "lilv-tools-test: FAILED: lv2info $plugin exited $status"
+        failed=1
+    fi
+    for log in ls info; do
+        if [ -s "$work/$log.err" ]; then
+            echo "lilv-tools-test: FAILED: lv2$log wrote to stderr:"
+            cat "$work/$log.err"
+            failed=1
+        fi
+    done
+    # lv2info found the description itself, not just the manifest's entry.
+    if ! grep -q "Symbol: *audio_in_1" "$work/info.out"; then
+        echo "lilv-tools-test: FAILED: lv2info $plugin shows no ports:"
+        cat "$work/info.out"
+        failed=1
+    fi
+    # Only the plug-in that takes notes has their input.
+    expected=0
+    [ "$plugin" = "$notes_uri" ] && expected=1
+    if [ "$(grep -c "Symbol: *notes\$" "$work/info.out")" -ne "$expected" ]; then
+        echo "lilv-tools-test: FAILED: lv2info $plugin shows the port notes other than $expected times"
         failed=1
     fi
 done
-# lv2info found the description itself, not just the manifest's entry.
-if ! grep -q "Symbol: *audio_in_1" "$work/info.out"; then
-    echo "lilv-tools-test: FAILED: lv2info shows no ports:"
-    cat "$work/info.out"
-    failed=1
-fi
 
 # A stereo 16-bit 48 kHz WAV of 4800 frames of noise: 19200 bytes of samples.
 {
@@ -75,5 +85,5 @@ elif [ "$(wc -c < "$work/out.wav")" -ne "$(wc -c < "$work/in.wav")" ]; then
     failed=1
 fi
 
-[ "$failed" -eq 0 ] && echo "lilv-tools-test: lv2ls lists $uri, lv2info describes it without complaint, lv2apply plays it"
+[ "$failed" -eq 0 ] && echo "lilv-tools-test: lv2ls lists $uri and $notes_uri, lv2info describes them without complaint, lv2apply plays the first"
 exit "$failed"

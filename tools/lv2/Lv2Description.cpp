@@ -17,6 +17,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
@@ -54,7 +55,23 @@ const std::string presetsTtl = "presets.ttl";
 const std::string binary = QUOBBLE_LV2_BINARY;
 const std::string pluginUri = lv2::kPluginUri;
 
-// Enough for a time:Position and several patch:Set events of every parameter in one block.
+// The bundle's two plug-ins: the released one, whose port list stays the 2.1 one, and the one
+// that also takes notes.
+struct PluginVariant
+{
+    std::string uri;
+    std::string name;
+    bool takesNotes;
+};
+
+std::vector<PluginVariant> pluginVariants()
+{
+    const auto name = vandrell::kProductName.toStdString();
+    return { { lv2::kPluginUri, name, false }, { lv2::kNotesPluginUri, name + " Notes", true } };
+}
+
+// Enough for a time:Position and several patch:Set events of every parameter in one block, and for
+// hundreds of notes.
 constexpr int controlBufferBytes = 8192;
 
 struct FactoryPreset
@@ -65,6 +82,16 @@ struct FactoryPreset
 };
 
 std::string iri (const std::string& uri) { return "<" + uri + ">"; }
+
+// "lv2:appliesTo <a> , <b>": a factory preset applies to both plug-ins.
+std::string appliesToAll()
+{
+    std::string text = "    lv2:appliesTo ";
+    const auto variants = pluginVariants();
+    for (size_t i = 0; i < variants.size(); ++i)
+        text += (i == 0 ? "" : " , ") + iri (variants[i].uri);
+    return text;
+}
 
 std::string literal (const juce::String& text)
 {
@@ -181,12 +208,13 @@ std::string manifest (const std::vector<FactoryPreset>& presets)
                             { "pset", LV2_PRESETS_PREFIX },
                             { "rdfs", "http://www.w3.org/2000/01/rdf-schema#" },
                             { "ui", LV2_UI_PREFIX } });
-    text += iri (pluginUri) + "\n    a lv2:Plugin ;\n    lv2:binary " + iri (binary) + " ;\n    rdfs:seeAlso "
-            + iri (pluginTtl) + " , " + iri (presetsTtl) + " .\n\n";
+    for (const auto& plugin : pluginVariants())
+        text += iri (plugin.uri) + "\n    a lv2:Plugin ;\n    lv2:binary " + iri (binary) + " ;\n    rdfs:seeAlso "
+                + iri (pluginTtl) + " , " + iri (presetsTtl) + " .\n\n";
     text += iri (lv2::kUiUri) + "\n    a ui:X11UI ;\n    lv2:binary " + iri (binary) + " ;\n    rdfs:seeAlso "
             + iri (pluginTtl) + " .\n";
     for (const auto& preset : presets)
-        text += "\n" + iri (presetUri (preset.name)) + "\n    a pset:Preset ;\n    lv2:appliesTo " + iri (pluginUri)
+        text += "\n" + iri (presetUri (preset.name)) + "\n    a pset:Preset ;\n" + appliesToAll()
                 + " ;\n    rdfs:seeAlso " + iri (presetsTtl) + " .\n";
     return text;
 }
@@ -216,6 +244,22 @@ std::string controlPort()
     text += "        atom:bufferType atom:Sequence ;\n";
     text += "        atom:supports time:Position , patch:Message ;\n";
     text += "        lv2:designation lv2:control ;\n";
+    text += "        lv2:portProperty lv2:connectionOptional ;\n";
+    text += "        rsz:minimumSize " + std::to_string (controlBufferBytes) + "\n    ]";
+    return text;
+}
+
+// Notes play the gestures. Hosts send MIDI only to a port that says it takes it; Ardour gives such a
+// port the track's MIDI and, on an audio track, which has none, no time:Position: so the notes have
+// a port of their own, after the ports of the 2.1 interface.
+std::string notesPort()
+{
+    std::string text = "    [\n        a lv2:InputPort , atom:AtomPort ;\n";
+    text += "        lv2:index " + std::to_string (lv2::noteInput) + " ;\n";
+    text += "        lv2:symbol " + literal (lv2::kNotesSymbol) + " ;\n";
+    text += "        lv2:name \"Notes\" ;\n";
+    text += "        atom:bufferType atom:Sequence ;\n";
+    text += "        atom:supports midi:MidiEvent ;\n";
     text += "        lv2:portProperty lv2:connectionOptional ;\n";
     text += "        rsz:minimumSize " + std::to_string (controlBufferBytes) + "\n    ]";
     return text;
@@ -289,6 +333,45 @@ std::optional<std::pair<int, int>> minorAndMicroVersion()
     return std::pair { parts[1].getIntValue(), parts[2].getIntValue() };
 }
 
+// One plug-in of the bundle; the groups, the properties and the window are both plug-ins'.
+std::string pluginBlock (const PluginVariant& plugin, int minorVersion, int microVersion)
+{
+    const auto& specs = vandrell::pluginParameterSpecs();
+    std::string text = iri (plugin.uri) + "\n    a lv2:Plugin , lv2:DelayPlugin ;\n";
+    text += "    doap:name " + literal (plugin.name) + " ;\n";
+    text += "    doap:description " + literal (JucePlugin_Desc) + " ;\n";
+    text += "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name " + literal (vandrell::kManufacturer)
+            + " ;\n        foaf:homepage " + iri (JucePlugin_ManufacturerWebsite) + "\n    ] ;\n";
+    text += "    lv2:minorVersion " + std::to_string (minorVersion) + " ;\n";
+    text += "    lv2:microVersion " + std::to_string (microVersion) + " ;\n";
+    text += "    doap:release [\n        a doap:Version ;\n        doap:revision " + literal (vandrell::kProductVersion)
+            + "\n    ] ;\n";
+    // Nothing is required: without urid:map (lv2apply offers none) it plays without the control
+    // port's events and the state, and without options its blocks are at most a default length.
+    text += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
+    text += "    opts:supportedOption bufs:maxBlockLength ;\n";
+    text += "    lv2:extensionData state:interface ;\n";
+    text += "    ui:ui " + iri (lv2::kUiUri) + " ;\n";
+    text += "    pg:mainInput " + iri (pluginUri + ":stereo_in") + " ;\n";
+    text += "    pg:mainOutput " + iri (pluginUri + ":stereo_out") + " ;\n";
+    text += "    patch:writable";
+    for (size_t i = 0; i < specs.size(); ++i)
+        text += (i == 0 ? "\n        " : " ,\n        ") + iri (propertyUri (specs[i]));
+    text += " ;\n    lv2:port\n";
+    text += audioPort (lv2::audioIn1, true, false) + " ,\n";
+    text += audioPort (lv2::audioIn2, true, true) + " ,\n";
+    text += audioPort (lv2::audioOut1, false, false) + " ,\n";
+    text += audioPort (lv2::audioOut2, false, true) + " ,\n";
+    text += controlPort() + " ,\n";
+    text += portsOf21();
+    for (size_t i = 0; i < specs.size(); ++i)
+        text += " ,\n" + parameterPort (i, specs[i]);
+    if (plugin.takesNotes)
+        text += " ,\n" + notesPort();
+    text += " .\n\n";
+    return text;
+}
+
 std::string pluginDescription (int minorVersion, int microVersion)
 {
     const auto& specs = vandrell::pluginParameterSpecs();
@@ -297,6 +380,7 @@ std::string pluginDescription (int minorVersion, int microVersion)
                             { "doap", "http://usefulinc.com/ns/doap#" },
                             { "foaf", "http://xmlns.com/foaf/0.1/" },
                             { "lv2", LV2_CORE_PREFIX },
+                            { "midi", LV2_MIDI_PREFIX },
                             { "opts", LV2_OPTIONS_PREFIX },
                             { "patch", LV2_PATCH_PREFIX },
                             { "pg", LV2_PORT_GROUPS_PREFIX },
@@ -331,36 +415,8 @@ std::string pluginDescription (int minorVersion, int microVersion)
             + "    lv2:symbol \"stereo_out\" ;\n    lv2:name \"Output\" ;\n    pg:source "
             + iri (pluginUri + ":stereo_in") + " .\n\n";
 
-    text += iri (pluginUri) + "\n    a lv2:Plugin , lv2:DelayPlugin ;\n";
-    text += "    doap:name " + literal (vandrell::kProductName) + " ;\n";
-    text += "    doap:description " + literal (JucePlugin_Desc) + " ;\n";
-    text += "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name " + literal (vandrell::kManufacturer)
-            + " ;\n        foaf:homepage " + iri (JucePlugin_ManufacturerWebsite) + "\n    ] ;\n";
-    text += "    lv2:minorVersion " + std::to_string (minorVersion) + " ;\n";
-    text += "    lv2:microVersion " + std::to_string (microVersion) + " ;\n";
-    text += "    doap:release [\n        a doap:Version ;\n        doap:revision " + literal (vandrell::kProductVersion)
-            + "\n    ] ;\n";
-    // Nothing is required: without urid:map (lv2apply offers none) it plays without the control
-    // port's events and the state, and without options its blocks are at most a default length.
-    text += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
-    text += "    opts:supportedOption bufs:maxBlockLength ;\n";
-    text += "    lv2:extensionData state:interface ;\n";
-    text += "    ui:ui " + iri (lv2::kUiUri) + " ;\n";
-    text += "    pg:mainInput " + iri (pluginUri + ":stereo_in") + " ;\n";
-    text += "    pg:mainOutput " + iri (pluginUri + ":stereo_out") + " ;\n";
-    text += "    patch:writable";
-    for (size_t i = 0; i < specs.size(); ++i)
-        text += (i == 0 ? "\n        " : " ,\n        ") + iri (propertyUri (specs[i]));
-    text += " ;\n    lv2:port\n";
-    text += audioPort (lv2::audioIn1, true, false) + " ,\n";
-    text += audioPort (lv2::audioIn2, true, true) + " ,\n";
-    text += audioPort (lv2::audioOut1, false, false) + " ,\n";
-    text += audioPort (lv2::audioOut2, false, true) + " ,\n";
-    text += controlPort() + " ,\n";
-    text += portsOf21();
-    for (size_t i = 0; i < specs.size(); ++i)
-        text += " ,\n" + parameterPort (i, specs[i]);
-    text += " .\n\n";
+    for (const auto& plugin : pluginVariants())
+        text += pluginBlock (plugin, minorVersion, microVersion);
 
     text += iri (lv2::kUiUri) + "\n    a ui:X11UI ;\n    lv2:binary " + iri (binary) + " ;\n";
     text += "    lv2:requiredFeature ui:idleInterface , ui:parent , urid:map , " + iri (LV2_INSTANCE_ACCESS_URI)
@@ -382,8 +438,8 @@ std::string presetsDescription (const std::vector<FactoryPreset>& presets)
                             { "state", LV2_STATE_PREFIX } });
     for (const auto& preset : presets)
     {
-        text += iri (presetUri (preset.name)) + "\n    a pset:Preset ;\n    lv2:appliesTo " + iri (pluginUri)
-                + " ;\n    rdfs:label " + literal (preset.name) + " ;\n    lv2:port";
+        text += iri (presetUri (preset.name)) + "\n    a pset:Preset ;\n" + appliesToAll() + " ;\n    rdfs:label "
+                + literal (preset.name) + " ;\n    lv2:port";
         for (size_t i = 0; i < specs.size(); ++i)
             text += std::string (i == 0 ? "\n" : " ,\n") + "        [ lv2:symbol " + literal (specs[i].id)
                     + " ; pset:value " + number (preset.values[i]) + " ]";
