@@ -120,10 +120,9 @@ GestureKeyboard& keyboardOf (Lv2TestHost& host)
     return static_cast<lv2::Lv2Instance*> (host.handle())->getGestureKeyboard();
 }
 
-// The take through the engine itself, split where the positions and properties are (and where
-// `blocks` end, if given), each piece with the notes that fall in it.
-std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& take,
-                                                                    const std::vector<std::uint32_t>& blocks = {})
+// The take through the engine itself, split where the positions and properties are, each piece
+// with the notes that fall in it.
+std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& take)
 {
     Engine engine (take.seed);
     engine.prepare ((float) take.sampleRate, 4096);
@@ -162,20 +161,9 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
             notes.push_back (*message.note);
             notes.back().sample = (int) message.frame;
         }
-    std::uint32_t blockEnd = 0;
-    size_t nextBlock = 0;
-    const auto playTo = [&] (std::uint32_t end)
-    {
-        for (; nextBlock < blocks.size() && blockEnd + blocks[nextBlock] < end; ++nextBlock)
-        {
-            blockEnd += blocks[nextBlock];
-            play (blockEnd);
-        }
-        play (end);
-    };
     for (const auto& event : take.events)
     {
-        playTo (event.frame);
+        play (event.frame);
         if (event.position)
         {
             auto inQuarters = *event.position;
@@ -187,7 +175,7 @@ std::pair<std::vector<float>, std::vector<float>> renderWithEngine (const Take& 
         else
             values[(size_t) event.parameter] = event.value;
     }
-    playTo (take.length);
+    play (take.length);
     return { left, right };
 }
 
