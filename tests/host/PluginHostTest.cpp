@@ -936,13 +936,13 @@ juce::AudioBuffer<float> playSongWithNotes (juce::AudioPluginInstance& instance,
 // The same song and notes through the engine itself, block by block as the processor plays it.
 juce::AudioBuffer<float> playSongThroughTheEngine (std::uint64_t seed, const vandrell::PlainValues& values,
                                                    const vandrell::GestureSettings& settings,
-                                                   const std::vector<SongNote>& notes, int blockSize)
+                                                   const std::vector<SongNote>& notes, int blockSize,
+                                                   juce::int64 length = 2 * samplesPerBar)
 {
     vandrell::Engine engine (seed);
     engine.setGestureSettings (settings);
     engine.prepare (48000.0f, blockSize);
     engine.reset();
-    const auto length = 2 * samplesPerBar;
     juce::AudioBuffer<float> output (2, (int) length);
     for (juce::int64 start = 0; start < length; start += blockSize)
     {
@@ -1249,52 +1249,14 @@ TEST_F (PluginHostLv2, HostReadsRestoredValuesAtOnce)
     second->releaseResources();
 }
 
-// A note the host sends: velocity 0 ends it.
-struct SongNote
-{
-    int sample, note, velocity;
-};
-
-juce::MidiBuffer midiOf (const std::vector<SongNote>& notes)
-{
-    juce::MidiBuffer midi;
-    for (const auto& n : notes)
-        midi.addEvent (n.velocity > 0 ? juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity)
-                                      : juce::MidiMessage::noteOff (1, n.note),
-                       n.sample);
-    return midi;
-}
-
 // What the engine itself makes of the song with these notes at the plug-in's defaults, in the
-// blocks playSong plays, with the position JUCE's host reports at each.
+// blocks playSong plays.
 juce::AudioBuffer<float> engineSong (std::uint64_t seed, int length, const std::vector<SongNote>& notes,
                                      const vandrell::GestureSettings& gestures)
 {
-    constexpr int blockSize = 512;
-    vandrell::Engine engine (seed);
-    engine.prepare (48000.0f, blockSize);
-    engine.reset();
-    engine.setGestureSettings (gestures);
-    juce::AudioBuffer<float> output (2, length);
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = std::min (blockSize, length - start);
-        auto buffer = songInput (start, n);
-        std::vector<vandrell::NoteEvent> events;
-        for (const auto& note : notes)
-            if (note.sample >= start && note.sample < start + n)
-                events.push_back ({ note.sample - start, note.note, note.velocity });
-        vandrell::HostPosition position;
-        position.tempo = 120.0;
-        position.quarterNotes = (double) start / 24000.0;
-        position.hasMusicalPosition = true;
-        position.playing = true;
-        engine.process ({ buffer.getArrayOfWritePointers(), 2, 2, n }, {}, position,
-                        { events.data(), (int) events.size() });
-        for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, start, buffer, channel, 0, n);
-    }
-    return output;
+    const vandrell::PlainValues defaults { 1.0f, 16.0f,  50.0f, 100.0f, 0.0f, 8.0f, 0.0f, 0.0f,
+                                           0.0f, 100.0f, 0.0f,  0.0f,   0.0f, 0.0f, 0.0f };
+    return playSongThroughTheEngine (seed, defaults, gestures, notes, 512, length);
 }
 
 std::uint64_t seedOfLv2State (const juce::MemoryBlock& state)
@@ -1321,7 +1283,7 @@ TEST_F (PluginHostLv2, NotesPlayAsTheEnginePlaysThem)
         { 130000, base + (int) vandrell::Gesture::hold, 0 },  { 150001, base + (int) vandrell::Gesture::pitchUp, 0 }
     };
     const auto length = 2 * (int) samplesPerBar;
-    const auto withNotes = playSong (*instance, 0, length, 512, {}, midiOf (notes));
+    const auto withNotes = playSong (*instance, 0, length, 512, {}, notesOfBlock (notes, 0, length));
     const auto without = playSong (*instance, 0, length);
     EXPECT_GE (firstDifference (withNotes, without), 0) << "the notes changed nothing";
     EXPECT_EQ (firstDifference (withNotes, engineSong (seed, length, notes, {})), -1);
@@ -1329,9 +1291,9 @@ TEST_F (PluginHostLv2, NotesPlayAsTheEnginePlaysThem)
     auto released = create();
     ASSERT_NE (released, nullptr);
     EXPECT_FALSE (released->acceptsMidi());
-    EXPECT_EQ (
-        firstDifference (playSong (*released, 0, length, 512, {}, midiOf (notes)), playSong (*released, 0, length)),
-        -1);
+    EXPECT_EQ (firstDifference (playSong (*released, 0, length, 512, {}, notesOfBlock (notes, 0, length)),
+                                playSong (*released, 0, length)),
+               -1);
 }
 
 // The text of the value of `<URI#key>` in a Turtle document, up to the end of its line.
@@ -1365,7 +1327,7 @@ TEST_F (PluginHostLv2, TheGestureSettingsTravelWithTheHostState)
     const std::vector<SongNote> notes { { 3000, 60 + (int) vandrell::Gesture::roll32, 127 },
                                         { 40000, 60 + (int) vandrell::Gesture::roll32, 0 } };
     const auto length = (int) samplesPerBar;
-    const auto played = playSong (*restored, 0, length, 512, {}, midiOf (notes));
+    const auto played = playSong (*restored, 0, length, 512, {}, notesOfBlock (notes, 0, length));
     EXPECT_EQ (firstDifference (played, engineSong (seedOfLv2State (saved), length, notes, { 60, false })), -1);
 
     juce::MemoryBlock again;
