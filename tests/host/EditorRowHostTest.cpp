@@ -146,10 +146,10 @@ TEST_F (EditorRowInHost, TabAndKeysWalkTheControlsAndChangeWhatTheHostSees)
     };
 
     // The click gave the plug-in's window the keyboard focus; Tab enters its controls at Zoom out,
-    // then the toggle, undo and redo, the preset name, A/B compare's three buttons, the preset
-    // strip's other four buttons, Rate N, Rate D and Swing.
+    // then the toggle, the gesture keys' button, undo and redo, the preset name, A/B compare's
+    // three buttons, the preset strip's other four buttons, Rate N, Rate D and Swing.
     pumpMessagesFor (300);
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 16; ++i)
         type (XK_Tab);
     type (XK_Page_Up);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (valueOf ("Swing") - 0.6f) < 1.0e-4f; }, 3000))

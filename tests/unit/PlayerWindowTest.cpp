@@ -298,6 +298,9 @@ TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
     EXPECT_TRUE (strip.getKey (2).getTooltip().endsWith ("(key S)")) << strip.getKey (2).getTooltip();
     // The window grows with the strip.
     EXPECT_TRUE (pumpMessagesUntil ([&] { return player.getHeight() == TransportBar::kHeight + 456; }));
+    // The letters reach the player wherever the focus is in it; the new strip may have taken it.
+    player.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (true); }));
 
     for (const auto& [letter, gesture] : { std::pair ('s', 2), std::pair ('j', 11) })
     {
