@@ -25,9 +25,9 @@ expect() { # status, CI value, test script and its arguments
 for script in "daw/ardour-test.sh VST3 $empty/bundle plugin $empty/work" \
         "daw/ardour-test.sh --notes VST3 $empty/bundle plugin $empty/work" \
         "daw/ardour-fixture-test.sh session20 VST3 $empty/bundle plugin $empty/work" "package/lintian-test.sh $empty/none.deb" \
-        "lv2/lilv-tools-test.sh $empty/bundle.lv2 urn:plugin" \
+        "lv2/lilv-tools-test.sh $empty/bundle.lv2 urn:plugin urn:plugin#notes" \
         "lv2/lv2apply-render-test.sh $empty/bundle.lv2 urn:plugin $empty/render $empty/check" \
-        "lv2/jalv-test.sh $empty/bundle.lv2 urn:plugin $empty/check"; do
+        "lv2/jalv-test.sh $empty/bundle.lv2 urn:plugin $empty/check urn:plugin#notes"; do
     # shellcheck disable=SC2086 # the script and its arguments
     set -- $script
     script="$tests/$1"
