@@ -25,7 +25,6 @@ constexpr int roll4 = base + (int) Gesture::roll4;
 constexpr int roll8 = base + (int) Gesture::roll8;
 constexpr int roll8Triplet = base + (int) Gesture::roll8Triplet;
 constexpr int roll16 = base + (int) Gesture::roll16;
-constexpr int roll64 = base + (int) Gesture::roll64;
 constexpr int reverse = base + (int) Gesture::reverse;
 constexpr int pitchDown = base + (int) Gesture::pitchDown;
 constexpr int pitchUp = base + (int) Gesture::pitchUp;
