@@ -310,8 +310,8 @@ TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
         EXPECT_EQ (player.getComputerKeys().heldMask(), 1u << gesture);
         // Letting go: when a letter is up is read from the display's keyboard state, which a test
         // cannot set on a shared display (ComputerKeys' tests cover it with a state of their own);
-        // what the letters let go of reaches the engine.
-        player.getComputerKeys().releaseAll();
+        // what the letters let go of, as when the window goes to the back, reaches the engine.
+        player.releaseComputerKeys();
         EXPECT_EQ (player.getComputerKeys().heldMask(), 0u);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return keysDown() == 0u; }, 5000));
     }
