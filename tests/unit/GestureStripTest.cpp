@@ -471,12 +471,12 @@ TEST_F (EditorKeys, TheStripShowsWhichKeysTheEngineHasDownAndWhichLanesPlay)
         shown.timerCallback();
         for (int g = 0; g < kGestureCount; ++g)
         {
-            const auto down = ((state.keysDown >> g) & 1u) != 0;
-            ASSERT_EQ (strip.getKey (g).isLit(), down) << g;
+            const auto isDown = ((state.keysDown >> g) & 1u) != 0;
+            ASSERT_EQ (strip.getKey (g).isLit(), isDown) << g;
             // A lit key is filled with its lane's colour; one that is up only tinted with it.
             const auto face = snapshotOf (strip.getKey (g)).getPixelAt (4, 45);
             const auto colour = laneColour (laneOf (g));
-            EXPECT_EQ (face == colour, down) << g << " " << face.toDisplayString (true);
+            EXPECT_EQ (face == colour, isDown) << g << " " << face.toDisplayString (true);
         }
         EXPECT_EQ (strip.getLanesShown(), state.lanes);
         // Lit by the display, not held here: nothing was played.

@@ -302,8 +302,11 @@ TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
     player.grabKeyboardFocus();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (true); }));
 
-    for (const auto& [letter, gesture] : { std::pair ('s', 2), std::pair ('j', 11) })
+    for (const auto& [typed, pressed] : { std::pair ('s', 2), std::pair ('j', 11) })
     {
+        // Named copies: a lambda cannot capture a structured binding in C++17.
+        const auto letter = typed;
+        const auto gesture = pressed;
         SCOPED_TRACE (letter);
         EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (letter, {}, (juce::juce_wchar) letter)));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return keysDown() == 1u << gesture; }, 5000));
