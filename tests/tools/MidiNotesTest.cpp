@@ -20,10 +20,7 @@ struct TimedMessage
 juce::MemoryBlock midiFileOf (short timeFormat, const std::vector<std::vector<TimedMessage>>& tracks)
 {
     juce::MidiFile file;
-    if (timeFormat > 0)
-        file.setTicksPerQuarterNote (timeFormat);
-    else
-        file.setSmpteTimeFormat (-(timeFormat >> 8), timeFormat & 0xff);
+    file.setTicksPerQuarterNote (timeFormat > 0 ? timeFormat : 480);
     for (const auto& track : tracks)
     {
         juce::MidiMessageSequence sequence;
@@ -35,6 +32,13 @@ juce::MemoryBlock midiFileOf (short timeFormat, const std::vector<std::vector<Ti
     juce::MemoryOutputStream out (bytes, false);
     file.writeTo (out, 1);
     out.flush();
+    // An SMPTE division goes into the header's last two bytes as the file holds it (JUCE's own
+    // setter shifts a negative number).
+    if (timeFormat <= 0)
+    {
+        static_cast<juce::uint8*> (bytes.getData())[12] = (juce::uint8) (((unsigned short) timeFormat) >> 8);
+        static_cast<juce::uint8*> (bytes.getData())[13] = (juce::uint8) (((unsigned short) timeFormat) & 0xff);
+    }
     return bytes;
 }
 
