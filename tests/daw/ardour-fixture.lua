@@ -52,16 +52,8 @@ local parameters = {
     { id = "Hold", label = "Hold", default = 0, lower = 0, upper = 1, steps = true },
 }
 
--- Written at once: Ardour may crash on its way out and take buffered output with it.
-local function report(message)
-    io.stdout:write("ardour-test: " .. message .. "\n")
-    io.stdout:flush()
-end
-
-local function fail(message)
-    report("FAILED: " .. message)
-    os.exit(1)
-end
+local daw = dofile(os.getenv("QUOBBLE_DAW_COMMON"))
+local report, fail, readFile, writeFile, wavChunks = daw.report, daw.fail, daw.readFile, daw.writeFile, daw.wavChunks
 
 -- The fixture's values in the parameters' order, each with its parameter's ID, label, default and
 -- range. Values that are not whole numbers are exact in binary at their place in the range, so the
@@ -88,40 +80,6 @@ for _, lane in ipairs(fixture.lanes) do
     end
 end
 
-local function readFile(path)
-    local file = io.open(path, "rb")
-    if not file then fail("cannot read " .. path) end
-    local data = file:read("a")
-    file:close()
-    return data
-end
-
-local function writeFile(path, data)
-    local file = io.open(path, "wb")
-    if not file then fail("cannot write " .. path) end
-    file:write(data)
-    file:close()
-end
-
--- The format fields and the offset and size of the data chunk of a WAV file.
-local function wavChunks(wav, path)
-    if wav:sub(1, 4) ~= "RIFF" or wav:sub(9, 12) ~= "WAVE" then fail(path .. " is not a WAV file") end
-    local at, fmt = 13, nil
-    while at + 8 <= #wav do
-        local id, size = wav:sub(at, at + 3), string.unpack("<I4", wav, at + 4)
-        if id == "fmt " then
-            local tag, channels, sampleRate, _, _, bits = string.unpack("<I2I2I4I4I2I2", wav, at + 8)
-            fmt = { tag = tag, channels = channels, rate = sampleRate, bits = bits }
-        end
-        if id == "data" then
-            if not fmt then fail(path .. " has no format chunk before its data") end
-            return fmt, at + 8, size
-        end
-        at = at + 8 + size + size % 2
-    end
-    fail(path .. " has no audio data")
-end
-
 -- The left and right files of the track's take, as the session names them.
 local function takeFiles()
     local session = readFile(folder .. "/" .. name .. ".ardour")
@@ -132,15 +90,8 @@ local function takeFiles()
     return audio .. left, audio .. right
 end
 
--- Plucked notes every sixteenth at 120 BPM, panned from side to side.
 local function inputSignal(index, channel)
-    local t = (index - 1) / rate
-    local note = math.floor(t / 0.125)
-    local since = t - note * 0.125
-    local pan = 0.5 + 0.4 * math.sin(note * 1.3)
-    local gain = channel == 1 and 1 - pan or pan
-    local pitch = 220 + 55 * (note % 5)
-    return 0.4 * gain * math.exp(-since * 20) * math.sin(2 * math.pi * pitch * since)
+    return daw.pluckedNotes((index - 1) / rate, channel, 0)
 end
 
 -- Replaces each recorded file with a 16-bit one of the same length holding the input signal.
@@ -157,20 +108,6 @@ local function writeInput()
         end
         writeFile(path, table.concat(parts))
     end
-end
-
-local function decodeBase64(text)
-    local alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-    local bytes, bits, count = {}, 0, 0
-    for char in text:gmatch("[%w%+/]") do
-        bits = bits << 6 | (alphabet:find(char, 1, true) - 1)
-        count = count + 6
-        if count >= 8 then
-            count = count - 8
-            bytes[#bytes + 1] = string.char(bits >> count & 0xff)
-        end
-    end
-    return table.concat(bytes)
 end
 
 -- JUCE's own text form of binary data: the byte count, a dot, then six bits a character, low first.
@@ -243,7 +180,7 @@ end
 -- The saved state as bytes: through VST3, Ardour's container of the component's state; through
 -- LV2, the plug-in's own.
 local function stateBytes(location)
-    if format == "VST3" then return decodeBase64(location.text) end
+    if format == "VST3" then return daw.decodeBase64(location.text) end
     return decodeJuceBase64(location.text)
 end
 
@@ -342,9 +279,7 @@ local function savedSetting(snapshot)
 end
 
 local function theTrack()
-    local route = Session:route_by_name(track)
-    if route:isnil() or route:to_track():isnil() then fail("the session has no track " .. track) end
-    return route:to_track()
+    return daw.theTrack(track)
 end
 
 local function theProcessor()
@@ -394,12 +329,7 @@ end
 
 -- The real range itself (LV2) or 0 to 1 (VST3).
 local function checkRange(control, setting)
-    local desc = control:desc()
-    local normalised = desc.lower == 0 and desc.upper == 1
-    local real = desc.lower == setting.lower and desc.upper == setting.upper
-    if format == "VST3" and not normalised or format == "LV2" and not real then
-        fail(setting.id .. " has the range " .. desc.lower .. " to " .. desc.upper .. " in " .. format)
-    end
+    daw.controlRange(control, setting, format)
 end
 
 local function toControl(control, setting, value)
@@ -455,14 +385,7 @@ end
 
 -- Exports the session into export/fixture and writes the export's audio data to QUOBBLE_DATA.
 local function export()
-    os.execute('rm -rf "' .. folder .. '/export/fixture"')
-    local exporter = Session:simple_export()
-    exporter:set_name("fixture")
-    exporter:set_folder(folder .. "/export/fixture")
-    if not exporter:set_preset(exportPreset) then fail("Ardour does not know the export preset") end
-    if not exporter:run_export() then fail("the export failed") end
-    local path = io.popen('ls "' .. folder .. '/export/fixture/"*.wav 2> /dev/null'):read("a"):match("[^\n]+")
-    if not path then fail("the export wrote no WAV file") end
+    local path = daw.export(folder .. "/export/fixture", "fixture", exportPreset)
     local wav = readFile(path)
     local fmt, offset, size = wavChunks(wav, path)
     if fmt.tag ~= 3 or fmt.bits ~= 32 or fmt.channels ~= 2 or fmt.rate ~= rate then
@@ -475,9 +398,7 @@ end
 
 if step == "base" or step == "unplug" or step == "insert" or (step == "seed" and fixture.seed) or step == "check"
     or step == "reopen" then
-    local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-    -- Recording runs the dummy engine ten times faster than real time.
-    if step == "base" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
+    daw.useDummyEngine(step == "base")
 end
 
 -- Records silence on a new track for as long as the input; the take's files get it later. The
@@ -485,20 +406,8 @@ end
 local function recordTake()
     local recorded = Session:new_audio_track(2, 2, nil, 1, "Audio", ARDOUR.PresentationInfo.max_order,
                                              ARDOUR.TrackMode.Normal, true, false):front()
-    recorded:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-    Session:maybe_enable_record(false)
-    Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    local waited = 0
-    while Session:transport_sample() < seconds * rate do
-        ARDOUR.LuaAPI.usleep(20000)
-        waited = waited + 1
-        if waited > 1500 then fail("the transport does not roll") end
-    end
-    Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(300000)
-    Session:disable_record(false, false)
-    recorded:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-    ARDOUR.LuaAPI.usleep(100000)
+    -- Looked at often, so that the take at ten times real time ends soon after.
+    daw.record({ recorded }, seconds * rate, nil, 20000)
 end
 
 -- The plug-in on the track at the settings, with the lanes, saved.

@@ -43,115 +43,30 @@ local notes = {
 }
 local firstNote = notes[1].at * beat
 
--- Written at once: Ardour may crash on its way out and take buffered output with it.
-local function report(message)
-    io.stdout:write("ardour-test: " .. message .. "\n")
-    io.stdout:flush()
-end
-
-local function fail(message)
-    report("FAILED: " .. message)
-    os.exit(1)
-end
-
-local function readFile(path)
-    local file = io.open(path, "rb")
-    if not file then fail("cannot read " .. path) end
-    local data = file:read("a")
-    file:close()
-    return data
-end
-
--- The offset and size of the data chunk of a 32-bit float WAV.
-local function dataChunk(wav, path)
-    if wav:sub(1, 4) ~= "RIFF" or wav:sub(9, 12) ~= "WAVE" then fail(path .. " is not a WAV file") end
-    local at = 13
-    while at + 8 <= #wav do
-        local id, size = wav:sub(at, at + 3), string.unpack("<I4", wav, at + 4)
-        if id == "fmt " and (string.unpack("<I2", wav, at + 8) ~= 3 or string.unpack("<I2", wav, at + 22) ~= 32) then
-            fail(path .. " is not 32-bit float")
-        end
-        if id == "data" then return at + 8, size end
-        at = at + 8 + size + size % 2
-    end
-    fail(path .. " has no audio data")
-end
-
-local function readFloats(path)
-    local wav = readFile(path)
-    local offset, size = dataChunk(wav, path)
-    local samples = {}
-    for i = 0, size // 4 - 1 do
-        samples[i + 1] = string.unpack("<f", wav, offset + 4 * i)
-    end
-    return samples
-end
+local daw = dofile(os.getenv("QUOBBLE_DAW_COMMON"))
+local report, fail, readFloats, theTrack = daw.report, daw.fail, daw.readFloats, daw.theTrack
 
 -- The left and right files of the audio track's recorded take.
 local function takeFiles()
-    local audio = folder .. "/interchange/" .. folder:match("([^/]+)$") .. "/audiofiles/"
-    local left, right
-    for entry in io.popen('ls "' .. audio .. '"'):lines() do
-        if entry:find(audioTrack .. "-", 1, true) then
-            if entry:match("%%L%.wav$") then left = audio .. entry end
-            if entry:match("%%R%.wav$") then right = audio .. entry end
-        end
-    end
-    if not left or not right then fail("no recorded take of " .. audioTrack .. " in " .. audio) end
-    return left, right
+    return daw.takeFiles(folder, audioTrack)
 end
 
--- Plucked notes every sixteenth at 120 BPM, panned from side to side.
-local function testSignal(index, channel)
-    local t = (index - 1) / rate
-    local note = math.floor(t / 0.125)
-    local since = t - note * 0.125
-    local pan = 0.5 + 0.4 * math.sin(note * 1.3)
-    local gain = channel == 1 and 1 - pan or pan
-    local pitch = 220 + 55 * (note % 5)
-    return 0.4 * gain * math.exp(-since * 20) * math.sin(2 * math.pi * pitch * since)
-end
-
--- Replaces the recorded silence with the test signal, keeping each file's header and length.
+-- Replaces the recorded silence with plucked notes every sixteenth, panned from side to side.
 local function writeTestSignal()
-    for channel, path in ipairs({ takeFiles() }) do
-        local wav = readFile(path)
-        local offset, size = dataChunk(wav, path)
-        local parts = { wav:sub(1, offset - 1) }
-        for i = 1, size // 4 do
-            parts[#parts + 1] = string.pack("<f", testSignal(i, channel))
-        end
-        parts[#parts + 1] = wav:sub(offset + size)
-        local file = io.open(path, "wb")
-        file:write(table.concat(parts))
-        file:close()
-    end
+    daw.writeTake({ takeFiles() }, function(i, channel) return daw.pluckedNotes((i - 1) / rate, channel, 0) end)
 end
 
 local function exportFile(label)
-    local path = exports .. label
-    local found = io.popen('ls "' .. path .. '/"*.wav 2> /dev/null'):read("a")
-    return found:match("[^\n]+") or fail("the " .. label .. " export wrote no WAV file")
+    return daw.exportedWav(exports .. label)
 end
 
 local function export(label)
-    os.execute('rm -rf "' .. exports .. label .. '"')
-    local exporter = Session:simple_export()
-    exporter:set_name(label)
-    exporter:set_folder(exports .. label)
-    if not exporter:set_preset(exportPreset) then fail("Ardour does not know the export preset") end
-    if not exporter:run_export() then fail("the " .. label .. " export failed") end
+    daw.export(exports .. label, label, exportPreset)
     report("exported " .. label)
 end
 
 local function save()
     Session:save_state("", false, false, false, false, false)
-end
-
-local function theTrack(track)
-    local route = Session:route_by_name(track)
-    if route:isnil() or route:to_track():isnil() then fail("the session has no track " .. track) end
-    return route:to_track()
 end
 
 local function theInsert()
@@ -202,25 +117,11 @@ local function checkNotes(model)
     report(midiTrack .. "'s region holds " .. #got .. " notes")
 end
 
-local function controlsOf(processor)
-    local controls = {}
-    local automatable = processor:to_automatable()
-    for p in automatable:all_automatable_params():iter() do
-        local control = automatable:automation_control(p, false)
-        if control and not control:isnil() then controls[control:desc().label] = control end
-    end
-    return controls
-end
+local controlsOf = daw.controlsByLabel
 
 -- The setting's value in the control's units: the real range itself (LV2) or 0 to 1 (VST3).
 local function toControl(control, setting)
-    local desc = control:desc()
-    local normalised = desc.lower == 0 and desc.upper == 1
-    local real = desc.lower == setting.lower and desc.upper == setting.upper
-    if format == "VST3" and not normalised or format == "LV2" and not real then
-        fail(setting.label .. " has the range " .. desc.lower .. " to " .. desc.upper .. " in " .. format)
-    end
-    return desc.lower + (setting.value - setting.lower) / (setting.upper - setting.lower) * (desc.upper - desc.lower)
+    return daw.toControl(control, setting, format, setting.value)
 end
 
 -- The plug-in's MIDI input is fed by its insert's side chain, which the MIDI track's output feeds.
@@ -250,9 +151,7 @@ local function compare(first, second)
 end
 
 if step ~= "compare" then
-    local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-    -- Recording the session runs the dummy engine ten times faster than real time.
-    if step == "make" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
+    daw.useDummyEngine(step == "make")
 end
 
 -- Records silence on the audio track and, on the MIDI track, one note played on Ardour's virtual
@@ -267,11 +166,6 @@ local function recordTakes()
     local keyboard = AudioEngine:get_port_by_name("x-virtual-keyboard")
     if keyboard:isnil() or keyboard:to_asyncmidiport():isnil() then fail("Ardour has no virtual keyboard port") end
     if midi:input():nth(0):connect(keyboard:name()) ~= 0 then fail("cannot connect the virtual keyboard to " .. midiTrack) end
-    for _, track in ipairs({ audio, midi }) do
-        track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-    end
-    Session:maybe_enable_record(false)
-    Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
     local parser = ARDOUR.RawMidiParser()
     local function play(bytes)
         for _, byte in ipairs(bytes) do
@@ -280,26 +174,16 @@ local function recordTakes()
             end
         end
     end
-    local waited, played = 0, false
-    while Session:transport_sample() < bars * bar + rate // 2 do
+    local played = false
+    daw.record({ audio, midi }, bars * bar + rate // 2, function()
         if not played and Session:actively_recording() and Session:transport_sample() > bar then
             play({ 0x90, 60, 100 })
             ARDOUR.LuaAPI.usleep(20000)
             play({ 0x80, 60, 0 })
             played = true
         end
-        ARDOUR.LuaAPI.usleep(100000)
-        waited = waited + 1
-        if waited > 300 then fail("the transport does not roll") end
-    end
-    Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(300000)
-    Session:disable_record(false, false)
-    for _, track in ipairs({ audio, midi }) do
-        track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-    end
+    end)
     midi:input():disconnect_all(nil)
-    ARDOUR.LuaAPI.usleep(100000)
 end
 
 -- The steps that open the session. What each holds of Ardour stays in its own locals, gone when it

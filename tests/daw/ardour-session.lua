@@ -54,95 +54,20 @@ local lane = {
 -- Ardour's dummy engine processes blocks of this many frames, also when it exports.
 local block = 1024
 
--- Written at once: Ardour may crash on its way out and take buffered output with it.
-local function report(message)
-    io.stdout:write("ardour-test: " .. message .. "\n")
-    io.stdout:flush()
-end
+local daw = dofile(os.getenv("QUOBBLE_DAW_COMMON"))
+local report, fail, readFloats = daw.report, daw.fail, daw.readFloats
 
-local function fail(message)
-    report("FAILED: " .. message)
-    os.exit(1)
-end
-
-local function readFile(path)
-    local file = io.open(path, "rb")
-    if not file then fail("cannot read " .. path) end
-    local data = file:read("a")
-    file:close()
-    return data
-end
-
--- The offset and size of the data chunk of a 32-bit float WAV.
-local function dataChunk(wav, path)
-    if wav:sub(1, 4) ~= "RIFF" or wav:sub(9, 12) ~= "WAVE" then fail(path .. " is not a WAV file") end
-    local at = 13
-    while at + 8 <= #wav do
-        local id, size = wav:sub(at, at + 3), string.unpack("<I4", wav, at + 4)
-        if id == "fmt " and (string.unpack("<I2", wav, at + 8) ~= 3 or string.unpack("<I2", wav, at + 22) ~= 32) then
-            fail(path .. " is not 32-bit float")
-        end
-        if id == "data" then return at + 8, size end
-        at = at + 8 + size + size % 2
-    end
-    fail(path .. " has no audio data")
-end
-
-local function readFloats(path)
-    local wav = readFile(path)
-    local offset, size = dataChunk(wav, path)
-    local samples = {}
-    for i = 0, size // 4 - 1 do
-        samples[i + 1] = string.unpack("<f", wav, offset + 4 * i)
-    end
-    return samples
-end
-
--- The left and right files of the track's recorded take.
 local function takeFiles(track)
-    local audio = folder .. "/interchange/" .. folder:match("([^/]+)$") .. "/audiofiles/"
-    local left, right
-    for entry in io.popen('ls "' .. audio .. '"'):lines() do
-        if entry:find(track .. "-", 1, true) then
-            if entry:match("%%L%.wav$") then left = audio .. entry end
-            if entry:match("%%R%.wav$") then right = audio .. entry end
-        end
-    end
-    if not left or not right then fail("no recorded take of " .. track .. " in " .. audio) end
-    return left, right
+    return daw.takeFiles(folder, track)
 end
 
 -- Plucked notes every sixteenth at 120 BPM, panned from side to side; each track plays its own.
-local function testSignal(index, channel, track)
-    local t = (index - 1) / rate
-    local note = math.floor(t / 0.125)
-    local since = t - note * 0.125
-    local pan = 0.5 + 0.4 * math.sin(note * 1.3 + track)
-    local gain = channel == 1 and 1 - pan or pan
-    local pitch = track == 1 and 220 + 55 * (note % 5) or 330 + 40 * (note % 7)
-    return 0.4 * gain * math.exp(-since * 20) * math.sin(2 * math.pi * pitch * since)
-end
-
--- Replaces the recorded silence with the test signal, keeping each file's header and length.
 local function writeTestSignal(track, index)
-    for channel, path in ipairs({ takeFiles(track) }) do
-        local wav = readFile(path)
-        local offset, size = dataChunk(wav, path)
-        local parts = { wav:sub(1, offset - 1) }
-        for i = 1, size // 4 do
-            parts[#parts + 1] = string.pack("<f", testSignal(i, channel, index))
-        end
-        parts[#parts + 1] = wav:sub(offset + size)
-        local file = io.open(path, "wb")
-        file:write(table.concat(parts))
-        file:close()
-    end
+    daw.writeTake({ takeFiles(track) }, function(i, channel) return daw.pluckedNotes((i - 1) / rate, channel, index) end)
 end
 
 local function exportFile(label)
-    local path = folder .. "/export/" .. label
-    local found = io.popen('ls "' .. path .. '/"*.wav 2> /dev/null'):read("a")
-    return found:match("[^\n]+") or fail("the " .. label .. " export wrote no WAV file")
+    return daw.exportedWav(folder .. "/export/" .. label)
 end
 
 -- The first export against the test signals: as long, finite, not silent, and not their sum.
@@ -171,20 +96,6 @@ local function checkExport(label)
     report(string.format("export peak %.3f, difference from the input %.0f %%", peak, 100 * math.sqrt(difference / energy)))
 end
 
-local function decodeBase64(text)
-    local alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-    local bytes, bits, count = {}, 0, 0
-    for char in text:gmatch("[%w%+/]") do
-        bits = bits << 6 | (alphabet:find(char, 1, true) - 1)
-        count = count + 6
-        if count >= 8 then
-            count = count - 8
-            bytes[#bytes + 1] = string.char(bits >> count & 0xff)
-        end
-    end
-    return table.concat(bytes)
-end
-
 -- The part of a session file that describes the named route: from its tag to the next route's.
 local function routeXml(session, track)
     local starts = {}
@@ -206,10 +117,10 @@ end
 -- plug-in's state folder the seed; a new session's state holds neither a 2.1 state string nor
 -- values that are not on the ports.
 local function savedPluginState(snapshot, track)
-    local route = routeXml(readFile(folder .. "/" .. snapshot .. ".ardour"), track)
+    local route = routeXml(daw.readFile(folder .. "/" .. snapshot .. ".ardour"), track)
     local values = {}
     if format == "VST3" then
-        local state = decodeBase64(route:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state of " .. track .. " in " .. snapshot))
+        local state = daw.decodeBase64(route:match("<vst3 .-<chunk>(.-)</chunk>") or fail("no VST3 state of " .. track .. " in " .. snapshot))
         local document = state:match("<Vandrell.*") or state
         for id, value in document:gmatch('<PARAM id="([^"]+)" value="([^"]+)"/>') do
             values[id] = tonumber(value)
@@ -223,7 +134,7 @@ local function savedPluginState(snapshot, track)
         values[symbol] = tonumber(value)
     end
     local stateFolder = lv2:match('^<lv2 [^>]-state%-dir="([^"]+)"') or fail("no LV2 state folder of " .. track .. " in " .. snapshot)
-    local ttl = readFile(folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl")
+    local ttl = daw.readFile(folder .. "/plugins/" .. id .. "/" .. stateFolder .. "/state.ttl")
     for _, other in ipairs({ ":StateString>", "#valuesNotOnPorts>" }) do
         if ttl:find(other, 1, true) then fail(track .. "'s plug-in state in " .. snapshot .. " holds " .. other .. ": " .. ttl) end
     end
@@ -249,37 +160,15 @@ local function checkPluginStates(snapshot)
     return seeds
 end
 
-local function theTrack(track)
-    local route = Session:route_by_name(track)
-    if route:isnil() or route:to_track():isnil() then fail("the session has no track " .. track) end
-    return route:to_track()
-end
+local theTrack, controlsOf = daw.theTrack, daw.controlsByLabel
 
-local function controlsOf(processor)
-    local controls = {}
-    local automatable = processor:to_automatable()
-    for p in automatable:all_automatable_params():iter() do
-        local control = automatable:automation_control(p, false)
-        if control and not control:isnil() then controls[control:desc().label] = control end
-    end
-    return controls
-end
-
--- A real value in the control's units: the real range itself (LV2) or 0 to 1 (VST3).
 local function controlRange(control, setting)
-    local desc = control:desc()
-    local normalised = desc.lower == 0 and desc.upper == 1
-    local real = desc.lower == setting.lower and desc.upper == setting.upper
-    if format == "VST3" and not normalised or format == "LV2" and not real then
-        fail(setting.label .. " has the range " .. desc.lower .. " to " .. desc.upper .. " in " .. format)
-    end
-    return desc.lower, desc.upper
+    return daw.controlRange(control, setting, format)
 end
 
 -- The setting's value (or the given one) in the control's units.
 local function toControl(control, setting, value)
-    local lower, upper = controlRange(control, setting)
-    return lower + ((value or setting.value) - setting.lower) / (setting.upper - setting.lower) * (upper - lower)
+    return daw.toControl(control, setting, format, value or setting.value)
 end
 
 -- The control's value (or the given one, in its units) as a real value.
@@ -331,7 +220,7 @@ end
 
 -- Ardour's process threads are named RT-main and RT-1, RT-2...
 local function processThreads()
-    local pid = readFile("/proc/self/stat"):match("^(%d+)")
+    local pid = daw.readFile("/proc/self/stat"):match("^(%d+)")
     local count = 0
     for task in io.popen("ls /proc/" .. pid .. "/task"):lines() do
         local comm = io.open("/proc/" .. pid .. "/task/" .. task .. "/comm")
@@ -345,14 +234,8 @@ end
 
 -- Exports the session, or the part from the given sample to its end, into export/LABEL.
 local function export(label, from)
-    os.execute('rm -rf "' .. folder .. "/export/" .. label .. '"')
-    local exporter = Session:simple_export()
-    exporter:set_name(label)
-    exporter:set_folder(folder .. "/export/" .. label)
-    if not exporter:set_preset(exportPreset) then fail("Ardour does not know the export preset") end
-    if from then exporter:set_range(from, Session:current_end_sample()) end
     report("exporting on " .. processThreads() .. " process threads")
-    if not exporter:run_export() then fail("the " .. label .. " export failed") end
+    daw.export(folder .. "/export/" .. label, label, exportPreset, from)
 end
 
 local function saveAndClose()
@@ -382,34 +265,18 @@ end
 -- default), so the two tracks' plug-ins may run at the same time.
 if step ~= "compare" then
     ARDOUR.config():set_processor_usage(2)
-    local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+    local backend = daw.useDummyEngine(step == "make")
     if backend:buffer_size() ~= block then fail("the dummy engine runs blocks of " .. backend:buffer_size() .. " frames, not " .. block) end
-    -- Recording the session runs the dummy engine ten times faster than real time.
-    if step == "make" and backend:set_driver("10x Speed") ~= 0 then fail("the dummy engine has no faster speed") end
 end
 
 -- Records silence on every track for as long as the test signal; the takes' files get it later.
 local function recordTakes()
-    local tracks = Session:new_audio_track(2, 2, nil, #trackNames, "Audio", ARDOUR.PresentationInfo.max_order,
-                                           ARDOUR.TrackMode.Normal, true, false)
-    for track in tracks:iter() do
-        track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+    local tracks = {}
+    for track in Session:new_audio_track(2, 2, nil, #trackNames, "Audio", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true, false):iter() do
+        tracks[#tracks + 1] = track
     end
-    Session:maybe_enable_record(false)
-    Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    local waited = 0
-    while Session:transport_sample() < bars * bar + rate // 2 do
-        ARDOUR.LuaAPI.usleep(100000)
-        waited = waited + 1
-        if waited > 300 then fail("the transport does not roll") end
-    end
-    Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(300000)
-    Session:disable_record(false, false)
-    for track in tracks:iter() do
-        track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-    end
-    ARDOUR.LuaAPI.usleep(100000)
+    daw.record(tracks, bars * bar + rate // 2)
 end
 
 if step == "make" then

@@ -24,14 +24,8 @@ plugin="$3"
 work="$4"
 
 # Skipped where Ardour is missing; under CI=true (as .ci/run sets) that fails instead.
-if ! command -v ardour7-lua > /dev/null 2>&1; then
-    if [ "${CI:-}" = true ]; then
-        echo "ardour-test: FAILED: ardour7-lua is not installed (scripts/setup installs the ardour package), and CI=true"
-        exit 1
-    fi
-    echo "ardour-test: skipped: ardour7-lua is not installed (scripts/setup installs the ardour package)"
-    exit 77
-fi
+. "${0%/*}/../support/other-programs.sh"
+require_programs ardour-test "scripts/setup installs the ardour package" ardour7-lua
 here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"

@@ -17,7 +17,8 @@ run_step() {
     while :; do
         "$@"
         status=0
-        QUOBBLE_STEP="$step" timeout 120 ardour7-lua "$script" > "$log" 2>&1 || status=$?
+        # The scripts share ardour-common.lua, beside them.
+        QUOBBLE_DAW_COMMON="$(dirname "$script")/ardour-common.lua" QUOBBLE_STEP="$step" timeout 120 ardour7-lua "$script" > "$log" 2>&1 || status=$?
         grep -a '^ardour-test: ' "$log" || true
         if grep -aq '^ardour-test: FAILED' "$log"; then
             exit 1

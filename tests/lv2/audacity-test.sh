@@ -33,17 +33,11 @@ uri="$2"
 render="$3"
 check="$4"
 
+. "${0%/*}/../support/other-programs.sh"
 skip() { # reason
-    if [ "${CI:-}" = true ]; then
-        echo "audacity-test: FAILED: $1, and CI=true"
-        exit 1
-    fi
-    echo "audacity-test: skipped: $1"
-    exit 77
+    cannot_run audacity-test "$1"
 }
-for tool in audacity Xvfb; do
-    command -v "$tool" > /dev/null 2>&1 || skip "$tool is missing (scripts/setup installs audacity and xvfb)"
-done
+require_programs audacity-test "scripts/setup installs audacity and xvfb" audacity Xvfb
 module=""
 audacity_lib="$(dirname "$(readlink -f "$(command -v audacity)")")/../lib/audacity"
 for candidate in "$audacity_lib/modules/mod-script-pipe.so" /usr/lib/audacity/modules/mod-script-pipe.so; do
@@ -79,17 +73,6 @@ cd "$work/files" || exit 1
 xvfb_pid=""
 audacity_pid=""
 relay_pids=""
-stop() { # pid: ends a process this test started and waits for it
-    [ -n "$1" ] || return 0
-    kill "$1" 2> /dev/null
-    waited=0
-    while kill -0 "$1" 2> /dev/null && [ "$waited" -lt 50 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    kill -9 "$1" 2> /dev/null
-    wait "$1" 2> /dev/null
-}
 # The pipes of an Audacity that has ended; a client would wait on them for ever.
 remove_pipes() {
     pgrep -u "$uid" -x audacity > /dev/null 2>&1 && return 0
@@ -99,16 +82,16 @@ remove_pipes() {
 }
 stop_audacity() {
     exec 3>&-
-    for pid in $relay_pids; do stop "$pid"; done
+    for pid in $relay_pids; do stop_process "$pid"; done
     relay_pids=""
-    stop "$audacity_pid"
+    stop_process "$audacity_pid"
     audacity_pid=""
     remove_pipes
 }
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     stop_audacity
-    stop "$xvfb_pid"
+    stop_process "$xvfb_pid"
     cd / && rm -rf "$work"
 }
 trap cleanup EXIT

@@ -25,15 +25,9 @@ uri="$2"
 check="$3"
 notes_uri="$4"
 
-for tool in jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jack_midiseq jalv; do
-    command -v "$tool" > /dev/null 2>&1 && continue
-    if [ "${CI:-}" = true ]; then
-        echo "jalv-test: FAILED: $tool is missing (scripts/setup installs jalv and jackd2), and CI=true"
-        exit 1
-    fi
-    echo "jalv-test: skipped: $tool is missing (scripts/setup installs jalv and jackd2)"
-    exit 77
-done
+. "${0%/*}/../support/other-programs.sh"
+require_programs jalv-test "scripts/setup installs jalv and jackd2" \
+    jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jack_midiseq jalv
 
 # Absolute, as the test works in a folder of its own.
 check="$(cd "$(dirname "$check")" && pwd)/$(basename "$check")"
@@ -51,24 +45,13 @@ jackd_pid=""
 source_pid=""
 jalv_pid=""
 notes_pid=""
-stop() { # pid: ends a process this test started and waits for it
-    [ -n "$1" ] || return 0
-    kill "$1" 2> /dev/null
-    waited=0
-    while kill -0 "$1" 2> /dev/null && [ "$waited" -lt 50 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    kill -9 "$1" 2> /dev/null
-    wait "$1" 2> /dev/null
-}
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     exec 3>&-
-    stop "$jalv_pid"
-    stop "$notes_pid"
-    stop "$source_pid"
-    stop "$jackd_pid"
+    stop_process "$jalv_pid"
+    stop_process "$notes_pid"
+    stop_process "$source_pid"
+    stop_process "$jackd_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -95,7 +78,7 @@ for _ in 1 2 3; do
     if timeout 30 jack_wait -w -t 20 > jack_wait.log 2>&1 && timeout 10 jack_lsp > /dev/null 2>&1; then
         break
     fi
-    stop "$jackd_pid"
+    stop_process "$jackd_pid"
     jackd_pid=""
 done
 [ -n "$jackd_pid" ] || give_up "no JACK server came up in three tries" jackd.log jack_wait.log
@@ -138,7 +121,7 @@ stop_jalv() {
 $(cat console.err)"
     fi
     exec 3>&-
-    stop "$jalv_pid"
+    stop_process "$jalv_pid"
     jalv_pid=""
 }
 prompts() { tr -cd '>' < console.out | wc -c; }
@@ -276,7 +259,7 @@ sleep 0.5
 take notes.wav differ-channels 0.2 ||
     fail "with a roll's notes the outputs are too like the inputs: $(cat check1.log check2.log)"
 stop_jalv
-stop "$notes_pid"
+stop_process "$notes_pid"
 notes_pid=""
 
 [ "$failed" -eq 0 ] && echo "jalv-test: jalv plays the plug-in on JACK: dry at DryWetMix 0, the effect after set, sixteen presets listed and one applied, a state loaded, notes played"

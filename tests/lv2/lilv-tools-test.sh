@@ -10,15 +10,8 @@ bundle="$1"
 uri="$2"
 notes_uri="$3"
 
-for tool in lv2ls lv2info lv2apply; do
-    command -v "$tool" > /dev/null 2>&1 && continue
-    if [ "${CI:-}" = true ]; then
-        echo "lilv-tools-test: FAILED: $tool is missing (scripts/setup installs lilv-utils), and CI=true"
-        exit 1
-    fi
-    echo "lilv-tools-test: skipped: $tool is missing (scripts/setup installs lilv-utils)"
-    exit 77
-done
+. "${0%/*}/../support/other-programs.sh"
+require_programs lilv-tools-test "scripts/setup installs lilv-utils" lv2ls lv2info lv2apply
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

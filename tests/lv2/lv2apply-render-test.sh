@@ -20,14 +20,8 @@ uri="$2"
 render="$3"
 check="$4"
 
-if ! command -v lv2apply > /dev/null 2>&1; then
-    if [ "${CI:-}" = true ]; then
-        echo "lv2apply-render-test: FAILED: lv2apply is missing (scripts/setup installs lilv-utils), and CI=true"
-        exit 1
-    fi
-    echo "lv2apply-render-test: skipped: lv2apply is missing (scripts/setup installs lilv-utils)"
-    exit 77
-fi
+. "${0%/*}/../support/other-programs.sh"
+require_programs lv2apply-render-test "scripts/setup installs lilv-utils" lv2apply
 
 # Absolute, as the test works in a folder of its own.
 render="$(cd "$(dirname "$render")" && pwd)/$(basename "$render")"

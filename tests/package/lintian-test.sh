@@ -3,12 +3,6 @@
 # under CI=true (as .ci/run sets) that fails instead.
 # usage: lintian-test.sh PACKAGE.deb
 set -eu
-if ! command -v lintian > /dev/null 2>&1; then
-    if [ "${CI:-}" = true ]; then
-        echo "lintian-test: FAILED: lintian is not installed (scripts/setup installs it), and CI=true"
-        exit 1
-    fi
-    echo "lintian-test: skipped: lintian is not installed (scripts/setup installs it)"
-    exit 77
-fi
+. "${0%/*}/../support/other-programs.sh"
+require_programs lintian-test "scripts/setup installs lintian" lintian
 exec lintian --fail-on error "$1"
