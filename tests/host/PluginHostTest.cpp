@@ -460,6 +460,34 @@ void expectRandomValuesReadBackAfterARestore (const InstanceFactory& create)
     }
 }
 
+// A value the host sets between a save and a restore gives way to the restored one at once, and
+// stays given way after the next block and in the next saved state.
+void expectARestoreWinsOverAValueTheHostSetBeforeIt (const InstanceFactory& create, const StateReader& pluginState)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    auto buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginState (saved), "Swing"), 50.0);
+
+    auto* swing = parameterNamed (*instance, "Swing");
+    swing->setValue (0.9f);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (swing->getValue(), 0.5f);
+
+    buffer = sineBlock (2, 512);
+    processOneBlock (*instance, buffer);
+    EXPECT_EQ (swing->getValue(), 0.5f);
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginState (after), "Swing"), 50.0);
+
+    instance->releaseResources();
+}
+
 // A host state blob written the way the plug-in writes one, for a document made by hand.
 juce::MemoryBlock stateBlobOf (const juce::XmlElement& document)
 {
@@ -862,28 +890,8 @@ TEST_F (PluginHostVst3, RandomValuesReadBackAfterARestore)
 
 TEST_F (PluginHostVst3, ARestoreWinsOverAValueTheHostSetBeforeIt)
 {
-    // The sequence of PluginHostLv2.ARestoreWinsOverAValueTheHostSetBeforeIt.
-    auto instance = create();
-    ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
-    auto buffer = sineBlock (2, 512);
-    processOneBlock (*instance, buffer);
-    juce::MemoryBlock saved;
-    instance->getStateInformation (saved);
-
-    auto* swing = instance->getParameters()[2];
-    swing->setValue (0.9f);
-    instance->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (swing->getValue(), 0.5f);
-
-    buffer = sineBlock (2, 512);
-    processOneBlock (*instance, buffer);
-    EXPECT_EQ (swing->getValue(), 0.5f);
-    juce::MemoryBlock after;
-    instance->getStateInformation (after);
-    EXPECT_DOUBLE_EQ (valueInStateDocument (stateDocumentText (componentState (after)), "Swing"), 50.0);
-
-    instance->releaseResources();
+    expectARestoreWinsOverAValueTheHostSetBeforeIt ([this] { return create(); }, [] (const juce::MemoryBlock& state)
+                                                    { return stateDocumentText (componentState (state)); });
 }
 
 namespace
@@ -1343,27 +1351,6 @@ TEST_F (PluginHostLv2, RandomValuesReadBackAfterARestore)
 
 TEST_F (PluginHostLv2, ARestoreWinsOverAValueTheHostSetBeforeIt)
 {
-    auto instance = create();
-    ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
-    auto buffer = sineBlock (2, 512);
-    processOneBlock (*instance, buffer);
-    juce::MemoryBlock saved;
-    instance->getStateInformation (saved);
-    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (saved), "Swing"), 50.0);
-
-    auto* swing = parameterNamed (*instance, "Swing");
-    swing->setValue (0.9f);
-    instance->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (swing->getValue(), 0.5f);
-
-    buffer = sineBlock (2, 512);
-    processOneBlock (*instance, buffer);
-    EXPECT_EQ (swing->getValue(), 0.5f);
-    juce::MemoryBlock after;
-    instance->getStateInformation (after);
-    EXPECT_DOUBLE_EQ (valueInStateDocument (pluginStateInLv2State (after), "Swing"), 50.0);
-
-    instance->releaseResources();
+    expectARestoreWinsOverAValueTheHostSetBeforeIt ([this] { return create(); }, pluginStateInLv2State);
 }
 #endif

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 using namespace vandrell;
 
@@ -49,25 +50,40 @@ juce::File writeLoop (const juce::File& file, int length)
 bool anyMessageShown() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
 } // namespace
 
-// The app's window as a user meets it: with or without an audio device, play makes the activity
-// display move, a loop dropped on the window opens, a file that is not audio is refused with a
-// message, live input warns first, and export writes the loop through the effect.
-TEST (PlayerWindow, PlaysOpensAndExportsWithoutAnAudioDevice)
+// The app's window on a display, in a home of its own, with its settings as a test leaves them.
+class PlayerWindowTest : public testing::Test
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
+        // Probing the devices loads ALSA's JACK plug-in, which takes libjack with it when it is
+        // unloaded; what libjack's globals held would then read as leaks under LeakSanitizer. Kept
+        // loaded, they stay reachable.
+        dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
+    }
 
-    // Probing the devices loads ALSA's JACK plug-in, which takes libjack with it when it is unloaded;
-    // what libjack's globals held would then read as leaks under LeakSanitizer. Kept loaded, they
-    // stay reachable.
-    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
+    PlayerWindow& openWindow()
+    {
+        opened = std::make_unique<PlayerWindow> (processor, settings);
+        return *opened;
+    }
 
     const TemporaryHome home;
     AppSettings settings;
+    VandrellTemplateAudioProcessor processor;
+    std::unique_ptr<PlayerWindow> opened;
+};
+
+// The app's window as a user meets it: with or without an audio device, play makes the activity
+// display move, a loop dropped on the window opens, a file that is not audio is refused with a
+// message, live input warns first, and export writes the loop through the effect.
+TEST_F (PlayerWindowTest, PlaysOpensAndExportsWithoutAnAudioDevice)
+{
     settings.setTempo (97.0); // as a last session left them
     settings.setLooping (false);
-    VandrellTemplateAudioProcessor processor;
-    PlayerWindow window (processor, settings);
+    auto& window = openWindow();
     auto& player = window.getPlayer();
     auto& bar = player.getTransportBar();
 
@@ -153,11 +169,8 @@ public:
 
 // Quitting the app during an export destroys its progress window (made with a display): the
 // export's thread has to end before the exporter and its processor go.
-TEST (PlayerWindow, QuittingDuringAnExportStopsItsThreadBeforeTheExporterGoes)
+TEST_F (PlayerWindowTest, QuittingDuringAnExportStopsItsThreadBeforeTheExporterGoes)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
-    const TemporaryHome home;
     const auto folder = home.getFolder().getChildFile ("exports");
     ASSERT_TRUE (folder.createDirectory());
     const auto target = folder.getChildFile ("quit.wav");
@@ -194,16 +207,9 @@ juce::String focusedTitle()
 
 // Tab walks the bar's controls before the plug-in's, with the window's ring; every one has a name
 // for screen readers. Space plays and stops wherever no text field (or control of its own) uses it.
-TEST (PlayerWindow, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
+TEST_F (PlayerWindowTest, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
-    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
-
-    const TemporaryHome home;
-    AppSettings settings;
-    VandrellTemplateAudioProcessor processor;
-    PlayerWindow window (processor, settings);
+    auto& window = openWindow();
     auto& player = window.getPlayer();
     auto& bar = player.getTransportBar();
     auto* peer = window.getPeer();
@@ -270,16 +276,9 @@ TEST (PlayerWindow, TabReachesTheBarAndSpacePlaysUnlessATextFieldHasTheFocus)
 // The letters A W S E D F T G Y H U J play the gesture keys through the processor, whose engine
 // has the key down from its next block and up after the letter is let go; the window's keys show
 // their letters. A letter typed into the tempo field is text and plays nothing.
-TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
+TEST_F (PlayerWindowTest, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display; scripts/test runs the tests under Xvfb";
-    dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NODELETE);
-
-    const TemporaryHome home;
-    AppSettings settings;
-    VandrellTemplateAudioProcessor processor;
-    PlayerWindow window (processor, settings);
+    auto& window = openWindow();
     auto& player = window.getPlayer();
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -298,16 +297,16 @@ TEST (PlayerWindow, LettersPlayTheGestureKeysUnlessATextFieldTakesThem)
     EXPECT_TRUE (strip.getKey (2).getTooltip().endsWith ("(key S)")) << strip.getKey (2).getTooltip();
     // The window grows with the strip.
     EXPECT_TRUE (pumpMessagesUntil ([&] { return player.getHeight() == TransportBar::kHeight + 456; }));
-    // The letters reach the player wherever the focus is in it; the new strip may have taken it.
-    player.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (true); }));
-
     for (const auto& [typed, pressed] : { std::pair ('s', 2), std::pair ('j', 11) })
     {
         // Named copies: a lambda cannot capture a structured binding in C++17.
         const auto letter = typed;
         const auto gesture = pressed;
         SCOPED_TRACE (letter);
+        // The letters reach the player wherever the focus is in it; the new strip may have taken
+        // it, and the display may take it from a window that has just come up.
+        player.grabKeyboardFocus();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return player.hasKeyboardFocus (true); }));
         EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (letter, {}, (juce::juce_wchar) letter)));
         EXPECT_TRUE (pumpMessagesUntil ([&] { return keysDown() == 1u << gesture; }, 5000));
         EXPECT_EQ (player.getComputerKeys().heldMask(), 1u << gesture);
