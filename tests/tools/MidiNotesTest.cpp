@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -199,4 +200,82 @@ TEST_F (MidiNotesFile, RefusesWhatIsNoMidiFileWithAReason)
     const auto missing = file.getFile().getSiblingFile ("no such file.mid");
     EXPECT_EQ (readMidiNotes (missing, 48000.0, 120.0, 96000).error,
                "MIDI file not found: " + missing.getFullPathName());
+}
+
+namespace
+{
+struct HeldKeysCase
+{
+    const char* what;
+    std::vector<std::pair<int, Message>> notes; // sample, message
+    std::vector<std::string> expected; // "gesture: from-to"
+};
+
+std::vector<std::string> describe (const std::vector<HeldKey>& keys)
+{
+    std::vector<std::string> lines;
+    for (const auto& key : keys)
+        lines.push_back (std::to_string (key.gesture) + ": " + std::to_string (key.from) + "-"
+                         + std::to_string (key.to));
+    return lines;
+}
+} // namespace
+
+// What the plot shows of the notes: the keys they hold under the base note (36 here), from press to
+// release, in the order they go down.
+TEST (HeldKeys, FollowTheNotesOfTheGestureOctave)
+{
+    constexpr int length = 1000;
+    const HeldKeysCase cases[] {
+        { "a press and its release",
+          { { 10, Message::noteOn (1, 36, (juce::uint8) 100) }, { 90, Message::noteOff (1, 36) } },
+          { "0: 10-90" } },
+        { "velocity 0 releases",
+          { { 10, Message::noteOn (1, 40, (juce::uint8) 100) }, { 50, Message::noteOn (1, 40, (juce::uint8) 0) } },
+          { "4: 10-50" } },
+        { "held to the end", { { 300, Message::noteOn (1, 47, (juce::uint8) 1) } }, { "11: 300-1000" } },
+        { "in the order pressed",
+          { { 10, Message::noteOn (1, 38, (juce::uint8) 90) },
+            { 20, Message::noteOn (1, 36, (juce::uint8) 90) },
+            { 30, Message::noteOff (1, 38) },
+            { 40, Message::noteOff (1, 36) } },
+          { "2: 10-30", "0: 20-40" } },
+        { "pressed again while held stays one key",
+          { { 10, Message::noteOn (1, 36, (juce::uint8) 90) },
+            { 20, Message::noteOn (2, 36, (juce::uint8) 60) },
+            { 30, Message::noteOff (1, 36) },
+            { 40, Message::noteOn (1, 36, (juce::uint8) 60) },
+            { 60, Message::noteOff (1, 36) } },
+          { "0: 10-30", "0: 40-60" } },
+        { "a release of a key that is up holds nothing", { { 10, Message::noteOff (1, 37) } }, {} },
+        { "notes off the octave hold nothing",
+          { { 10, Message::noteOn (1, 35, (juce::uint8) 90) }, { 20, Message::noteOn (1, 48, (juce::uint8) 90) } },
+          {} },
+        { "all notes off and all sound off release every key",
+          { { 10, Message::noteOn (1, 36, (juce::uint8) 90) },
+            { 10, Message::noteOn (1, 44, (juce::uint8) 90) },
+            { 50, Message::allNotesOff (3) },
+            { 60, Message::noteOn (1, 45, (juce::uint8) 90) },
+            { 70, Message::allSoundOff (1) } },
+          { "0: 10-50", "8: 10-50", "9: 60-70" } },
+        { "other messages hold nothing",
+          { { 10, Message::controllerEvent (1, 1, 64) }, { 20, Message::pitchWheel (1, 100) } },
+          {} },
+    };
+    for (const auto& [what, notes, expected] : cases)
+    {
+        juce::MidiBuffer buffer;
+        for (const auto& [sample, message] : notes)
+            buffer.addEvent (message, sample);
+        EXPECT_EQ (describe (heldKeys (buffer, 36, length)), expected) << what;
+    }
+}
+
+TEST (HeldKeys, FollowTheBaseNote)
+{
+    juce::MidiBuffer buffer;
+    buffer.addEvent (Message::noteOn (1, 60, (juce::uint8) 90), 5);
+    buffer.addEvent (Message::noteOn (1, 71, (juce::uint8) 90), 6);
+    EXPECT_EQ (describe (heldKeys (buffer, 60, 100)), (std::vector<std::string> { "0: 5-100", "11: 6-100" }));
+    EXPECT_EQ (describe (heldKeys (buffer, 36, 100)), std::vector<std::string> {});
 }

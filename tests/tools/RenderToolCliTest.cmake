@@ -133,6 +133,15 @@ foreach(picture IN ITEMS plot spectrum)
 endforeach()
 file(REMOVE "${WORK_DIR}/spectrum.png")
 
+# Keys held add a row each under the lanes: two keys, 800 by 238.
+execute_process(COMMAND "${TOOL}" --seconds 0.5 --seed 7 --hold-keys 0,4 --plot keys.png "${out}"
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+file(READ "${WORK_DIR}/keys.png" size HEX OFFSET 16 LIMIT 8)
+if(NOT result EQUAL 0 OR NOT size STREQUAL "00000320000000ee")
+    message(FATAL_ERROR "the plot of two keys held is not 800 by 238: ${result} ${error} ${size}")
+endif()
+file(REMOVE "${WORK_DIR}/keys.png")
+
 # When the last file cannot take its name (a folder that holds a file is in its place), the ones
 # already written are taken back.
 file(REMOVE "${out}" "${WORK_DIR}/plot.png" "${WORK_DIR}/editor.png")

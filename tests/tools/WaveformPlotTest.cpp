@@ -1,5 +1,8 @@
 #include "WaveformPlot.h"
 
+#include "editor/GestureStrip.h"
+#include "editor/GestureTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,4 +155,66 @@ TEST (WaveformPlot, MonoInputShowsInBothLanes)
     const auto image = WaveformPlot::draw (input, silence(), sampleRate, 120.0);
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ (columnsWith (image, channel, isInput), WaveformPlot::lane (channel).getWidth()) << channel;
+}
+
+namespace
+{
+// Columns of an area, from `x0` up to `x1`, that hold a pixel of the colour.
+int columnsOfColour (const juce::Image& image, juce::Rectangle<int> area, int x0, int x1, juce::Colour colour)
+{
+    int count = 0;
+    for (int x = x0; x < x1; ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (image.getPixelAt (x, y) == colour)
+            {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+int keyColumn (int sample) { return columnOf (0, sample); }
+} // namespace
+
+// The keys held show under the lanes, a row per gesture in the gestures' order, each press a bar
+// of its lane's colour from its press to its release; a picture without keys keeps its size.
+TEST (WaveformPlot, KeysHeldShowAsBarsInARowPerGesture)
+{
+    using vandrell::Gesture;
+    const auto roll = (int) Gesture::roll16, hold = (int) Gesture::hold;
+    const std::vector<HeldKey> keys { { roll, 24000, 48000 }, { hold, 12000, 72000 }, { roll, 84000, length } };
+    const auto image = WaveformPlot::draw (silence(), silence(), sampleRate, 120.0, keys);
+
+    ASSERT_EQ (image.getHeight(), WaveformPlot::heightWith (2));
+    EXPECT_GT (WaveformPlot::heightWith (2), WaveformPlot::height + 2 * WaveformPlot::keyRowHeight - 1);
+    EXPECT_EQ (WaveformPlot::heightWith (0), WaveformPlot::height);
+    for (int row = 0; row < 2; ++row)
+    {
+        EXPECT_TRUE (image.getBounds().contains (WaveformPlot::keyRow (row))) << row;
+        EXPECT_GE (WaveformPlot::keyRow (row).getY(), WaveformPlot::lane (1).getBottom()) << row;
+    }
+
+    struct Row
+    {
+        int gesture, row;
+        std::vector<std::pair<int, int>> bars;
+    };
+    for (const auto& [gesture, row, bars] :
+         { Row { hold, 0, { { 12000, 72000 } } }, Row { roll, 1, { { 24000, 48000 }, { 84000, length } } } })
+    {
+        const auto area = WaveformPlot::keyRow (row);
+        const auto colour = vandrell::laneColour (vandrell::laneOf (gesture));
+        auto coloured = 0;
+        for (const auto& [from, to] : bars)
+        {
+            const auto first = keyColumn (from), last = keyColumn (to - 1);
+            EXPECT_EQ (columnsOfColour (image, area, first, last + 1, colour), last + 1 - first)
+                << gesture << " " << from;
+            coloured += last + 1 - first;
+        }
+        EXPECT_EQ (columnsOfColour (image, area, area.getX(), area.getRight(), colour), coloured) << gesture;
+    }
+    EXPECT_EQ (columnsOfColour (image, WaveformPlot::keyRow (0), WaveformPlot::lane (0).getX(),
+                                WaveformPlot::lane (0).getRight(), vandrell::laneColour (vandrell::laneOf (roll))),
+               0);
 }

@@ -1,5 +1,8 @@
 #include "MidiNotes.h"
 
+#include "engine/Gestures.h"
+
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -53,4 +56,43 @@ MidiNotes readMidiNotes (const juce::File& file, double sampleRate, double tempo
         }
     }
     return notes;
+}
+
+std::vector<HeldKey> heldKeys (const juce::MidiBuffer& notes, int baseNote, int length)
+{
+    std::vector<HeldKey> keys;
+    std::array<int, vandrell::kGestureCount> heldAt; // index into keys, -1: up
+    heldAt.fill (-1);
+    const auto release = [&] (int gesture, int sample)
+    {
+        if (heldAt[(size_t) gesture] < 0)
+            return;
+        keys[(size_t) heldAt[(size_t) gesture]].to = sample;
+        heldAt[(size_t) gesture] = -1;
+    };
+
+    for (const auto metadata : notes)
+    {
+        const auto message = metadata.getMessage();
+        const auto sample = juce::jlimit (0, length, metadata.samplePosition);
+        if (message.isAllNotesOff() || message.isAllSoundOff())
+        {
+            for (int gesture = 0; gesture < vandrell::kGestureCount; ++gesture)
+                release (gesture, sample);
+            continue;
+        }
+        if (! message.isNoteOnOrOff())
+            continue;
+        const auto gesture = vandrell::gestureOf (message.getNoteNumber(), baseNote);
+        if (gesture < 0)
+            continue;
+        if (message.isNoteOff())
+            release (gesture, sample);
+        else if (heldAt[(size_t) gesture] < 0)
+        {
+            heldAt[(size_t) gesture] = (int) keys.size();
+            keys.push_back ({ gesture, sample, length });
+        }
+    }
+    return keys;
 }

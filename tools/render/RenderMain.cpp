@@ -307,7 +307,14 @@ int main (int argc, char** argv)
                    { writeWavTo (file, target, output, sampleRate, bitsPerSample); });
         if (options->plot != juce::File())
         {
-            const auto plot = WaveformPlot::draw (input, output, sampleRate, options->tempo);
+            // Keys held from the start, then those the notes hold.
+            const auto length = input.getNumSamples();
+            std::vector<HeldKey> keys;
+            for (const auto key : options->heldKeys)
+                keys.push_back ({ key, 0, length });
+            for (const auto& key : heldKeys (notes, processor.getGestureKeyboard().getSettings().baseNote, length))
+                keys.push_back (key);
+            const auto plot = WaveformPlot::draw (input, output, sampleRate, options->tempo, keys);
             files.add (options->plot,
                        [&] (const juce::File& file, const juce::File& target) { writePngTo (file, target, plot); });
         }

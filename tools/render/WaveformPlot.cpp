@@ -1,14 +1,17 @@
 #include "WaveformPlot.h"
 
+#include "editor/GestureStrip.h"
+#include "editor/GestureTexts.h"
 #include "editor/Theme.h"
 
 #include <array>
+#include <utility>
 
 namespace WaveformPlot
 {
 namespace
 {
-constexpr int left = 22, right = 8, top = 22, laneHeight = 74, laneGap = 4;
+constexpr int left = 22, right = 8, top = 22, laneHeight = 74, laneGap = 4, keysBottom = 6;
 
 juce::Colour laneBackground() { return vandrell::Colours::black; }
 
@@ -61,11 +64,21 @@ juce::Rectangle<int> lane (int channel)
     return { left, top + channel * (laneHeight + laneGap), width - left - right, laneHeight };
 }
 
+juce::Rectangle<int> keyRow (int row)
+{
+    return { left, height + row * keyRowHeight, width - left - right, keyRowHeight };
+}
+
+int heightWith (int gestureRows)
+{
+    return gestureRows == 0 ? height : height + gestureRows * keyRowHeight + keysBottom;
+}
+
 juce::Colour inputColour() { return vandrell::Colours::red; }
 juce::Colour outputColour() { return vandrell::Colours::blue; }
 
 juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate,
-                  double tempo)
+                  double tempo, const std::vector<HeldKey>& keys)
 {
     jassert (input.getNumSamples() == output.getNumSamples());
     const auto length = output.getNumSamples();
@@ -73,7 +86,17 @@ juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer
     const auto plotWidth = (double) lane (0).getWidth();
     const auto xOf = [&] (double time) { return (float) lane (0).getX() + (float) (time / seconds * plotWidth); };
 
-    juce::Image image (juce::Image::RGB, width, height, true);
+    // A row for each gesture held, in the gestures' order.
+    std::array<int, vandrell::kGestureCount> rowOf;
+    rowOf.fill (-1);
+    for (const auto& key : keys)
+        rowOf[(size_t) key.gesture] = 0;
+    int rows = 0;
+    for (auto& row : rowOf)
+        if (row == 0)
+            row = rows++;
+
+    juce::Image image (juce::Image::RGB, width, heightWith (rows), true);
     juce::Graphics g (image);
     g.fillAll (vandrell::Colours::background);
     g.setFont (vandrell::Fonts::label());
@@ -125,6 +148,36 @@ juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer
         else if (label.getRight() > (float) (width - 2))
             label.setX (x - 60.0f), justification = juce::Justification::right;
         g.drawText (secondsText (k * step), label, justification);
+    }
+
+    // Each key as a bar from its press to its release, the gesture named at its row's first: inside
+    // the bar where it fits, else after it.
+    for (int row = 0; row < rows; ++row)
+    {
+        g.setColour (laneBackground());
+        g.fillRect (keyRow (row).reduced (0, 1));
+    }
+    std::array<bool, vandrell::kGestureCount> named {};
+    for (const auto& key : keys)
+    {
+        // Whole columns, as the waveforms have: those of its first and last samples.
+        const auto row = keyRow (rowOf[(size_t) key.gesture]).reduced (0, 2).toFloat();
+        const auto columnOf = [&] (int sample) {
+            return (float) lane (0).getX()
+                   + (float) ((juce::int64) sample * lane (0).getWidth() / juce::jmax (length, 1));
+        };
+        const auto x0 = columnOf (key.from), x1 = columnOf (juce::jmax (key.from, key.to - 1)) + 1.0f;
+        const auto colour = vandrell::laneColour (vandrell::laneOf (key.gesture));
+        g.setColour (colour);
+        g.fillRect (row.withX (x0).withRight (x1));
+        if (std::exchange (named[(size_t) key.gesture], true))
+            continue;
+        const juce::String name (vandrell::gestureText (key.gesture).name);
+        const auto textWidth = g.getCurrentFont().getStringWidthFloat (name) + 6.0f;
+        const auto inside = x1 - x0 >= textWidth;
+        g.setColour (inside ? vandrell::Colours::background : colour);
+        g.drawText (name, row.withX (inside ? x0 + 3.0f : x1 + 4.0f).withWidth (textWidth),
+                    juce::Justification::centredLeft);
     }
 
     // Legend and tempo along the top.

@@ -3,12 +3,21 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "MidiNotes.h"
+
+#include <vector>
+
 // A picture of a render over time: one lane per channel, the output drawn over the input, which
-// shows fainter behind it, on a grid of beats and bars with a time axis in seconds.
+// shows fainter behind it, on a grid of beats and bars with a time axis in seconds; under it, the
+// gesture keys held, a row per gesture, when any are.
 namespace WaveformPlot
 {
 constexpr int width = 800;
-constexpr int height = 200;
+constexpr int height = 200; // without keys
+constexpr int keyRowHeight = 16;
+
+// The height of a picture that shows keys of `gestureRows` gestures.
+int heightWith (int gestureRows);
 
 // Where channel 0 (left) or 1 (right) is drawn.
 juce::Rectangle<int> lane (int channel);
@@ -19,7 +28,11 @@ juce::Colour inputColour();
 juce::Colour outputColour();
 constexpr float inputOpacity = 0.4f;
 
-// Draws both buffers, which have the same length; a mono input is drawn in both lanes.
+// Where the row of the n-th gesture played (in the order of the gestures) is drawn.
+juce::Rectangle<int> keyRow (int row);
+
+// Draws both buffers, which have the same length, and the keys held; a mono input is drawn in both
+// lanes.
 juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate,
-                  double tempo);
+                  double tempo, const std::vector<HeldKey>& keys = {});
 } // namespace WaveformPlot
