@@ -160,7 +160,7 @@ float Repeater::pitchedSample (const Play& p, std::int32_t frame) const
 
     // Each pass reads the slice but the kernel's reach at either end, which keeps the cut at the
     // capture's edges from splashing into the band.
-    const auto reach = std::min ((double) (SincReader::kTaps / 2) * p.speed, 0.25 * length);
+    const auto reach = std::min ((double) SincReader::kHalfTaps * p.speed, 0.25 * length);
     const auto span = length - 2.0 * reach;
     const auto x = (double) frame * p.speed;
     const auto pass = std::floor (x / span);
@@ -183,7 +183,7 @@ void Repeater::addTail (float* output, int numFrames)
     for (int j = 0; j < n; ++j)
     {
         const auto fade = (float) (tail.remaining - j) / (float) (tail.fadeLength + 1);
-        output[j] += tail.samples[(size_t) (tail.frame + j)] * fade;
+        output[j] += tail.samples[(size_t) tail.frame + (size_t) j] * fade;
     }
     tail.frame += n;
     tail.remaining -= n;

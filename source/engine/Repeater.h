@@ -303,7 +303,7 @@ inline void Repeater::replaySlower (float* output, std::int32_t numFrames) const
 
 inline double Repeater::slowerPosition (const Play& p, std::int32_t frame) const
 {
-    const auto position = std::min ((double) (SincReader::kTaps / 2), 0.25 * (double) p.length)
+    const auto position = std::min ((double) SincReader::kHalfTaps, 0.25 * (double) p.length)
                           + (double) frame * p.speed;
     return p.reversed ? (double) p.length - 1.0 - position : position;
 }

@@ -7,7 +7,7 @@ namespace vandrell
 {
 namespace
 {
-constexpr int kHalf = SincReader::kTaps / 2;
+constexpr int kHalf = SincReader::kHalfTaps;
 // The Kaiser window's shape: sidelobes 74 dB down over a transition of 0.2 of the sample rate.
 constexpr double kBeta = 7.2;
 
@@ -50,7 +50,7 @@ SincReader::SincReader()
             sum += weights[n];
         }
         for (int n = 0; n < kTaps; ++n)
-            rows[(size_t) (r * kTaps + n)] = (float) (weights[n] / sum);
+            rows[(size_t) r * kTaps + (size_t) n] = (float) (weights[n] / sum);
     }
     for (size_t k = 0; k < dense.size(); ++k)
         dense[k] = (float) kernel ((double) k / kPhases - (double) kHalf);

@@ -18,6 +18,7 @@ class SincReader
 {
 public:
     static constexpr int kTaps = 24;
+    static constexpr int kHalfTaps = kTaps / 2; // the kernel's reach on either side
     // Kernel positions per sample: a read at the slice's own rate uses the nearest, at most 1/8192
     // of a sample away; a faster one draws between the two nearest.
     static constexpr int kPhases = 4096;
@@ -72,14 +73,15 @@ inline float SincReader::read (const float* slice, std::int32_t length, double p
     auto i = (std::int32_t) position;
     if (position < (double) i)
         --i;
-    auto phase = (std::int32_t) ((position - (double) i) * kPhases + 0.5);
+    // Never negative, so truncation rounds; std::lround would be a call in the innermost loop.
+    auto phase = (std::int32_t) ((position - (double) i) * kPhases + 0.5); // NOLINT(bugprone-incorrect-roundings)
     if (phase == kPhases)
     {
         ++i;
         phase = 0;
     }
-    const auto* row = rows.data() + phase * kTaps;
-    const auto first = i - (kTaps / 2 - 1);
+    const auto* row = rows.data() + (std::ptrdiff_t) phase * kTaps;
+    const auto first = i - (kHalfTaps - 1);
     if (first >= 0 && first + kTaps <= length)
         return dot (row, slice + first);
 

@@ -167,7 +167,8 @@ void StepClock::follow (double samplePosition)
     {
         // The host lags a little behind the start of the sub-step already playing: the clock
         // waits at that start instead of beginning the sub-step again.
-        const auto startOfStarted = (double) (started / 2) * (double) placed.pairLength
+        const auto pairsBefore = started / 2;
+        const auto startOfStarted = (double) pairsBefore * (double) placed.pairLength
                                     + (started % 2 == 1 ? placed.firstLength : 0.0);
         placed.resynchronise (std::ceil (startOfStarted));
         here = 2 * placed.pairNumber + placed.nextSubStep();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -28,6 +29,14 @@ namespace
 {
 // Without a word from the host; a longer block is processed in pieces.
 constexpr int kDefaultMaximumBlock = 4096;
+
+// A float's bits, so that a port holding NaN compares equal to itself.
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
 
 const void* featureData (const LV2_Feature* const* features, const char* uri)
 {
@@ -163,7 +172,7 @@ void Lv2Instance::readPorts()
             continue;
         const auto value = *parameterPorts[i];
         // Bits, so that a port holding NaN does not count as changing at every run.
-        const auto changed = ! portSeen[i] || std::memcmp (&value, &portsSeen[i], sizeof value) != 0;
+        const auto changed = ! portSeen[i] || bitsOf (value) != bitsOf (portsSeen[i]);
         portsSeen[i] = value;
         portSeen[i] = true;
         if (nextRead[i] == NextRead::play || (changed && nextRead[i] == NextRead::ifChanged))

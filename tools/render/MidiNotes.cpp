@@ -26,7 +26,7 @@ std::optional<double> secondsPerTick (short timeFormat, double tempo)
 
 MidiNotes readMidiNotes (const juce::File& file, double sampleRate, double tempo, int length)
 {
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
     if (! file.existsAsFile())
         return { {}, "MIDI file not found: " + path };
 

@@ -162,9 +162,10 @@ juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer
     {
         // Whole columns, as the waveforms have: those of its first and last samples.
         const auto row = keyRow (rowOf[(size_t) key.gesture]).reduced (0, 2).toFloat();
-        const auto columnOf = [&] (int sample) {
-            return (float) lane (0).getX()
-                   + (float) ((juce::int64) sample * lane (0).getWidth() / juce::jmax (length, 1));
+        const auto columnOf = [&] (int sample)
+        {
+            const auto column = (int) ((juce::int64) sample * lane (0).getWidth() / juce::jmax (length, 1));
+            return (float) (lane (0).getX() + column);
         };
         const auto x0 = columnOf (key.from), x1 = columnOf (juce::jmax (key.from, key.to - 1)) + 1.0f;
         const auto colour = vandrell::laneColour (vandrell::laneOf (key.gesture));
