@@ -235,18 +235,26 @@ std::string audioPort (lv2::Port index, bool input, bool right)
     return text + "\n    ]";
 }
 
-std::string controlPort()
+// An optional atom sequence input of the events it supports; `designation`, if any, is its role.
+std::string atomInputPort (int index, const char* symbol, const char* name, const char* supports,
+                           const char* designation)
 {
     std::string text = "    [\n        a lv2:InputPort , atom:AtomPort ;\n";
-    text += "        lv2:index " + std::to_string (lv2::control) + " ;\n";
-    text += "        lv2:symbol " + literal (lv2::kControlSymbol) + " ;\n";
-    text += "        lv2:name \"Control\" ;\n";
+    text += "        lv2:index " + std::to_string (index) + " ;\n";
+    text += "        lv2:symbol " + literal (symbol) + " ;\n";
+    text += "        lv2:name \"" + std::string (name) + "\" ;\n";
     text += "        atom:bufferType atom:Sequence ;\n";
-    text += "        atom:supports time:Position , patch:Message ;\n";
-    text += "        lv2:designation lv2:control ;\n";
+    text += "        atom:supports " + std::string (supports) + " ;\n";
+    if (designation != nullptr)
+        text += "        lv2:designation " + std::string (designation) + " ;\n";
     text += "        lv2:portProperty lv2:connectionOptional ;\n";
     text += "        rsz:minimumSize " + std::to_string (controlBufferBytes) + "\n    ]";
     return text;
+}
+
+std::string controlPort()
+{
+    return atomInputPort (lv2::control, lv2::kControlSymbol, "Control", "time:Position , patch:Message", "lv2:control");
 }
 
 // Notes play the gestures. Hosts send MIDI only to a port that says it takes it; Ardour gives such a
@@ -254,15 +262,7 @@ std::string controlPort()
 // a port of their own, after the ports of the 2.1 interface.
 std::string notesPort()
 {
-    std::string text = "    [\n        a lv2:InputPort , atom:AtomPort ;\n";
-    text += "        lv2:index " + std::to_string (lv2::noteInput) + " ;\n";
-    text += "        lv2:symbol " + literal (lv2::kNotesSymbol) + " ;\n";
-    text += "        lv2:name \"Notes\" ;\n";
-    text += "        atom:bufferType atom:Sequence ;\n";
-    text += "        atom:supports midi:MidiEvent ;\n";
-    text += "        lv2:portProperty lv2:connectionOptional ;\n";
-    text += "        rsz:minimumSize " + std::to_string (controlBufferBytes) + "\n    ]";
-    return text;
+    return atomInputPort (lv2::noteInput, lv2::kNotesSymbol, "Notes", "midi:MidiEvent", nullptr);
 }
 
 std::string propertyLabel (const ParameterSpec& spec) { return spec.name.toStdString() + " (2.1)"; }
