@@ -21,6 +21,22 @@ int gestureOf (int note, int baseNote)
     return offset >= 0 && offset < kGestureCount ? offset : -1;
 }
 
+std::optional<NoteEvent> noteOfMidi (const std::uint8_t* bytes, int size)
+{
+    if (size < 3)
+        return std::nullopt;
+    switch (bytes[0] & 0xf0)
+    {
+        case 0x90: return NoteEvent { 0, bytes[1], bytes[2] };
+        case 0x80: return NoteEvent { 0, bytes[1], 0 };
+        case 0xb0:
+            if (bytes[1] == 120 || bytes[1] == 123)
+                return NoteEvent { 0, NoteEvent::kAllNotesOff, 0 };
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
 void GestureKeys::press (int gesture, int velocity)
 {
     velocities[(std::size_t) gesture] = velocity;

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace vandrell
 {
@@ -63,6 +64,10 @@ RollRate rollRate (int roll);
 
 // The gesture a note plays under `baseNote`, or -1 for a note outside the octave.
 int gestureOf (int note, int baseNote);
+
+// The note a MIDI message plays, at sample 0: note on (velocity 0 ends the note), note off, and all
+// notes off or all sound off on any channel; nothing for other messages.
+std::optional<NoteEvent> noteOfMidi (const std::uint8_t* bytes, int size);
 
 // The keys held down, with their velocities and the order they went down.
 class GestureKeys

@@ -305,27 +305,6 @@ bool Lv2Instance::readPosition (const LV2_Atom_Event& event, HostPosition& posit
     return true;
 }
 
-namespace
-{
-// The note a MIDI message plays: note on (velocity 0 ends the note), note off, and all notes off or
-// all sound off on any channel. Its sample is set by the caller.
-std::optional<NoteEvent> noteOfMidi (const std::uint8_t* bytes, std::uint32_t size)
-{
-    if (size < 3)
-        return std::nullopt;
-    switch (bytes[0] & 0xf0)
-    {
-        case 0x90: return NoteEvent { 0, bytes[1], bytes[2] };
-        case 0x80: return NoteEvent { 0, bytes[1], 0 };
-        case 0xb0:
-            if (bytes[1] == 120 || bytes[1] == 123)
-                return NoteEvent { 0, NoteEvent::kAllNotesOff, 0 };
-            return std::nullopt;
-        default: return std::nullopt;
-    }
-}
-} // namespace
-
 void Lv2Instance::readNotes (const LV2_Atom_Sequence* sequence, std::uint32_t frames, bool bypassed)
 {
     noteCount = 0;
@@ -340,7 +319,7 @@ void Lv2Instance::readNotes (const LV2_Atom_Sequence* sequence, std::uint32_t fr
             if (event->body.type != urids.midiEvent)
                 continue;
             if (const auto note = noteOfMidi (static_cast<const std::uint8_t*> (LV2_ATOM_BODY_CONST (&event->body)),
-                                              event->body.size))
+                                              (int) std::min<std::uint32_t> (event->body.size, 3)))
                 if (! use (*note, event->time.frames))
                     return;
         }

@@ -124,14 +124,11 @@ NoteEvents VandrellTemplateAudioProcessor::readNotes (const juce::MidiBuffer& mi
     {
         if (count == kMaxNotes)
             break;
-        const auto message = metadata.getMessage();
-        const auto sample = std::clamp (metadata.samplePosition, 0, std::max (numSamples - 1, 0));
-        if (message.isNoteOn())
-            notes[(size_t) count++] = { sample, message.getNoteNumber(), message.getVelocity() };
-        else if (message.isNoteOff())
-            notes[(size_t) count++] = { sample, message.getNoteNumber(), 0 };
-        else if (message.isAllNotesOff() || message.isAllSoundOff())
-            notes[(size_t) count++] = { sample, NoteEvent::kAllNotesOff, 0 };
+        if (auto note = noteOfMidi (metadata.data, metadata.numBytes))
+        {
+            note->sample = std::clamp (metadata.samplePosition, 0, std::max (numSamples - 1, 0));
+            notes[(size_t) count++] = *note;
+        }
     }
     return { notes.data(), count };
 }

@@ -1,3 +1,4 @@
+#include "engine/Gestures.h"
 #include "support/TakeRecorder.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -500,3 +502,30 @@ TEST (EngineGestures, APartOfNotesSoundsTheSameAtEveryBlockSize)
         expectSameAtEveryBlockSize (drawPart (draws));
 }
 } // namespace
+
+// What a MIDI message plays, as the VST3, the LV2 and the render tool read it.
+TEST (NoteOfMidi, ReadsNotesAndAllNotesOffOnEveryChannel)
+{
+    struct Case
+    {
+        std::vector<std::uint8_t> bytes;
+        std::optional<NoteEvent> expected;
+    };
+    const auto same = [] (const std::optional<NoteEvent>& a, const std::optional<NoteEvent>& b)
+    { return a.has_value() == b.has_value() && (! a || (a->note == b->note && a->velocity == b->velocity)); };
+    const Case cases[] {
+        { { 0x90, 36, 100 }, NoteEvent { 0, 36, 100 } },
+        { { 0x9f, 47, 1 }, NoteEvent { 0, 47, 1 } },
+        { { 0x90, 36, 0 }, NoteEvent { 0, 36, 0 } },
+        { { 0x83, 40, 64 }, NoteEvent { 0, 40, 0 } },
+        { { 0xb0, 123, 0 }, NoteEvent { 0, NoteEvent::kAllNotesOff, 0 } },
+        { { 0xb5, 120, 0 }, NoteEvent { 0, NoteEvent::kAllNotesOff, 0 } },
+        { { 0xb0, 64, 127 }, std::nullopt },
+        { { 0xe0, 0, 64 }, std::nullopt },
+        { { 0xc0, 5 }, std::nullopt },
+        { { 0x90, 36 }, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (same (noteOfMidi (c.bytes.data(), (int) c.bytes.size()), c.expected))
+            << "status " << (int) c.bytes[0] << ", " << c.bytes.size() << " bytes";
+}

@@ -73,20 +73,20 @@ std::vector<HeldKey> heldKeys (const juce::MidiBuffer& notes, int baseNote, int 
 
     for (const auto metadata : notes)
     {
-        const auto message = metadata.getMessage();
+        const auto note = vandrell::noteOfMidi (metadata.data, metadata.numBytes);
+        if (! note.has_value())
+            continue;
         const auto sample = juce::jlimit (0, length, metadata.samplePosition);
-        if (message.isAllNotesOff() || message.isAllSoundOff())
+        if (note->note == vandrell::NoteEvent::kAllNotesOff)
         {
             for (int gesture = 0; gesture < vandrell::kGestureCount; ++gesture)
                 release (gesture, sample);
             continue;
         }
-        if (! message.isNoteOnOrOff())
-            continue;
-        const auto gesture = vandrell::gestureOf (message.getNoteNumber(), baseNote);
+        const auto gesture = vandrell::gestureOf (note->note, baseNote);
         if (gesture < 0)
             continue;
-        if (message.isNoteOff())
+        if (note->velocity == 0)
             release (gesture, sample);
         else if (heldAt[(size_t) gesture] < 0)
         {
